@@ -1,0 +1,93 @@
+#include "common/paths.h"
+
+#include <vector>
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Length of the path element starting at `at`, up to the next separator.
+std::size_t elementEnd(std::string_view path, std::size_t at) {
+    while (at < path.size() && !isSeparator(path[at])) ++at;
+    return at;
+}
+
+std::string withBackslashes(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '/') c = '\\';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view volumeName(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) return path.substr(0, 2);
+    if (path.size() < 5 || !isSeparator(path[0]) || !isSeparator(path[1]) || isSeparator(path[2])) {
+        return {};
+    }
+    const std::size_t serverEnd = elementEnd(path, 2);
+    if (serverEnd + 1 >= path.size() || isSeparator(path[serverEnd + 1])) return {};
+    return path.substr(0, elementEnd(path, serverEnd + 1));
+}
+
+std::string cleanPath(std::string_view path) {
+    const std::string_view volume = volumeName(path);
+    const std::string_view rest = path.substr(volume.size());
+    if (rest.empty()) {
+        if (volume.size() > 2) return withBackslashes(volume);  // a bare share
+        return std::string(volume) + ".";
+    }
+
+    const bool rooted = isSeparator(rest[0]);
+    std::vector<std::string_view> elements;
+    std::size_t keptParents = 0;  // leading ".." of a relative path
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t end = elementEnd(rest, at);
+        const std::string_view element = rest.substr(at, end - at);
+        at = end + 1;
+        if (element.empty() || element == ".") continue;
+        if (element == "..") {
+            if (elements.size() > keptParents) {
+                elements.pop_back();
+            } else if (!rooted) {
+                elements.push_back(element);
+                ++keptParents;
+            }
+            continue;
+        }
+        elements.push_back(element);
+    }
+
+    std::string out = withBackslashes(volume);
+    if (rooted) out += '\\';
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0) out += '\\';
+        out += elements[i];
+    }
+    if (!rooted && elements.empty()) out += '.';
+    return out;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return name.empty() ? std::string() : cleanPath(name);
+    std::string joined(folder);
+    const char last = folder.back();
+    if (isSeparator(last)) {
+        while (!name.empty() && isSeparator(name.front())) name.remove_prefix(1);
+    } else if (last != ':') {
+        joined += '\\';
+    }
+    joined += name;
+    return cleanPath(joined);
+}
+
+std::string folderOf(std::string_view path) {
+    const std::size_t volumeLength = volumeName(path).size();
+    std::size_t end = path.size();
+    while (end > volumeLength && !isSeparator(path[end - 1])) --end;
+    return cleanPath(path.substr(0, end));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Windows path handling on UTF-8 texts. Both slashes count as separators.
+
+// The leading volume: a drive letter with its colon, or a share given as two
+// separators, server and share name (the device forms \\.\X and \\?\X
+// included). Empty when the path has none.
+std::string_view volumeName(std::string_view path);
+
+// The shortest equivalent path: backslashes only, no repeated separators,
+// no "." elements, ".." resolved where the element before it is known, no
+// trailing separator except the root's. Empty becomes "."; a bare drive
+// becomes the drive followed by ".".
+std::string cleanPath(std::string_view path);
+
+// The folder and the name with one backslash between them, except after a
+// colon (a drive-relative path stays drive-relative) and after a separator
+// that the folder already ends in; then cleaned.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// Everything up to the last separator, cleaned; the volume is kept whole.
+std::string folderOf(std::string_view path);

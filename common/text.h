@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// UTF-8 to NUL-terminated UTF-16. Every byte that is not part of valid UTF-8
+// becomes one U+FFFD. A text holding a NUL character has no UTF-16 form
+// for Windows, so the result is then empty.
+std::optional<std::wstring> toUtf16(std::string_view utf8);
+
+// UTF-16 from Windows to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string toUtf8(std::wstring_view utf16);
+
+// Removes white space (Unicode's White_Space characters) from both ends of
+// a UTF-8 text. Bytes that are not valid UTF-8 are kept.
+std::string trimSpace(std::string_view utf8);

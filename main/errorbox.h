@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+extern const char* const kErrorBoxTitle;
+
+// Shows one modal message box with the setup program's title and `text` as
+// its body. A text that cannot be passed to Windows (it holds a NUL) leaves
+// the body empty.
+void messageBoxW(std::string_view text, unsigned flags);
+
+// From here until the process ends, the run owns the staged copy: `fatal`
+// deletes it.
+void takeStagedCopy(const std::string& path);
+
+// Shows the error box with `message`, deletes the staged copy if there is
+// one, and ends the process with exit code 1.
+[[noreturn]] void fatal(const std::string& message);

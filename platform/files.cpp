@@ -1,0 +1,147 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/systemtext.h"
+
+namespace {
+
+using GetTempPath2WFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+
+constexpr DWORD kChunk = 1 << 20;
+
+Error pathError(const std::string& op, const std::string& path) {
+    return systemError(op, path, GetLastError());
+}
+
+bool isDirectory(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// `existed` tells, after an open-always, whether the file was there before.
+Result<UniqueHandle> createFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                                bool* existed = nullptr) {
+    const auto wide = windowsPath(path);
+    if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
+    UniqueHandle file(CreateFileW(wide->c_str(), access, share, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD code = GetLastError();
+    if (existed != nullptr) *existed = code == ERROR_ALREADY_EXISTS;
+    if (!file.valid()) {
+        if ((access & GENERIC_WRITE) != 0 && isDirectory(*wide)) {
+            return {{}, operationError("open", path, "is a directory", code)};
+        }
+        return {{}, systemError("open", path, code)};
+    }
+    return {std::move(file), std::nullopt};
+}
+
+}  // namespace
+
+std::optional<std::wstring> windowsPath(const std::string& path) { return toUtf16(path); }
+
+Result<std::string> temporaryFolder() {
+    // GetTempPath2W gives elevated programs a folder of their own where the
+    // system has it.
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto getTempPath = kernel == nullptr
+                           ? nullptr
+                           : reinterpret_cast<GetTempPath2WFunction>(reinterpret_cast<void*>(
+                                 GetProcAddress(kernel, "GetTempPath2W")));
+    if (getTempPath == nullptr) getTempPath = GetTempPathW;
+
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = getTempPath(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length > buffer.size()) {
+        buffer.resize(length);
+        length = getTempPath(static_cast<DWORD>(buffer.size()), buffer.data());
+    }
+    if (length == 0 || length > buffer.size()) {
+        const DWORD code = GetLastError();
+        return {{}, makeError("temporary folder: " + systemText(code), code)};
+    }
+    std::string folder = toUtf8(std::wstring_view(buffer.data(), length));
+    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
+    if (!driveRoot && !folder.empty() && folder.back() == '\\') folder.pop_back();
+    return {std::move(folder), std::nullopt};
+}
+
+Result<UniqueHandle> createNewFile(const std::string& path) {
+    return createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW);
+}
+
+Result<UniqueHandle> openReadOnlyLocked(const std::string& path) {
+    return createFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+}
+
+Result<UniqueHandle> openTruncated(const std::string& path) {
+    bool existed = false;
+    auto opened =
+        createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, &existed);
+    if (opened.error) return opened;
+    if (existed && !SetEndOfFile(opened.value.get())) {
+        return {{}, pathError("open", path)};
+    }
+    return opened;
+}
+
+Status writeAll(HANDLE file, std::span<const unsigned char> bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return pathError("write", path);
+        if (written == 0) return systemError("write", path, ERROR_WRITE_FAULT);
+        bytes = bytes.subspan(written);
+    }
+    return std::nullopt;
+}
+
+Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, const std::string& path) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return {false, pathError("read", path)};
+    if (static_cast<unsigned long long>(size.QuadPart) != bytes.size()) return {false, std::nullopt};
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return {false, pathError("read", path)};
+
+    std::vector<unsigned char> buffer(kChunk);
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+        DWORD read = 0;
+        if (!ReadFile(file, buffer.data(), chunk, &read, nullptr)) return {false, pathError("read", path)};
+        if (read == 0 || !std::equal(buffer.begin(), buffer.begin() + read, bytes.begin())) {
+            return {false, std::nullopt};
+        }
+        bytes = bytes.subspan(read);
+    }
+    DWORD extra = 0;
+    unsigned char probe = 0;
+    if (!ReadFile(file, &probe, 1, &extra, nullptr)) return {false, pathError("read", path)};
+    return {extra == 0, std::nullopt};
+}
+
+Status closeFile(UniqueHandle& file, const std::string& path) {
+    if (!file.reset()) return pathError("close", path);
+    return std::nullopt;
+}
+
+bool deleteFile(const std::string& path) {
+    const auto wide = windowsPath(path);
+    return wide && DeleteFileW(wide->c_str()) != FALSE;
+}
+
+bool pathExists(const std::string& path) {
+    const auto wide = windowsPath(path);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+    // The attributes are the link's own; opening it follows the link, so a
+    // link counts only when its target is there.
+    UniqueHandle target(CreateFileW(wide->c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return target.valid() || GetLastError() == ERROR_SHARING_VIOLATION;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/error.h"
+#include "platform/handle.h"
+
+// Thin wrappers of the Windows file calls. Paths are UTF-8; errors carry the
+// operation word, the path and the system text.
+
+// The path in the UTF-16 form Windows takes; empty for a path holding a NUL.
+std::optional<std::wstring> windowsPath(const std::string& path);
+
+// The user's temporary folder, without its trailing backslash unless it is a
+// drive root.
+Result<std::string> temporaryFolder();
+
+// Creates a new file, failing if the name exists: read and write access,
+// shared with others for reading only, not inherited by child processes.
+// The error's code is the system error code.
+Result<UniqueHandle> createNewFile(const std::string& path);
+
+// Opens an existing file for reading while others may only read it: nobody
+// can write, rename or delete it while the handle is held.
+Result<UniqueHandle> openReadOnlyLocked(const std::string& path);
+
+// Opens or creates a file for writing, shared for reading and writing, not
+// inherited; an existing file keeps its attributes and is cut to zero length.
+Result<UniqueHandle> openTruncated(const std::string& path);
+
+Status writeAll(HANDLE file, std::span<const unsigned char> bytes, const std::string& path);
+
+// Whether the file behind `file`, read from its start, holds exactly `bytes`.
+Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, const std::string& path);
+
+// Closes the file; a "close" error when that fails.
+Status closeFile(UniqueHandle& file, const std::string& path);
+
+// Deletes a file; false when that failed.
+bool deleteFile(const std::string& path);
+
+// Whether something exists at the path, following a symbolic link to its target.
+bool pathExists(const std::string& path);

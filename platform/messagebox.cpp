@@ -1,0 +1,12 @@
+#include "platform/messagebox.h"
+
+#include <windows.h>
+
+#include "platform/systemlibrary.h"
+
+void showMessageBox(const wchar_t* body, const wchar_t* title, unsigned flags) {
+    using MessageBoxWFunction = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+    const SystemLibrary user32(L"user32.dll");
+    const auto messageBox = user32.function<MessageBoxWFunction>("MessageBoxW");
+    if (messageBox != nullptr) messageBox(nullptr, body, title, flags);
+}

@@ -1,0 +1,161 @@
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "common/text.h"
+#include "platform/files.h"
+#include "platform/handle.h"
+#include "platform/systemtext.h"
+
+namespace {
+
+// Owns an initialised attribute list that names the only handles a child
+// may inherit.
+class InheritedHandleList {
+public:
+    explicit InheritedHandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
+    InheritedHandleList(const InheritedHandleList&) = delete;
+    InheritedHandleList& operator=(const InheritedHandleList&) = delete;
+    ~InheritedHandleList() {
+        if (initialised_) DeleteProcThreadAttributeList(list());
+    }
+
+    Status initialise() {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) return failure();
+        initialised_ = true;
+        if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            return failure();
+        }
+        return std::nullopt;
+    }
+
+    LPPROC_THREAD_ATTRIBUTE_LIST list() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    }
+
+private:
+    static Error failure() {
+        const DWORD code = GetLastError();
+        return makeError("process attributes: " + systemText(code), code);
+    }
+
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> storage_;
+    bool initialised_ = false;
+};
+
+SECURITY_ATTRIBUTES inheritable() {
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof(attributes);
+    attributes.bInheritHandle = TRUE;
+    return attributes;
+}
+
+Result<UniqueHandle> openNullDevice() {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    UniqueHandle device(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!device.valid()) return {{}, systemError("open", "NUL", GetLastError())};
+    return {std::move(device), std::nullopt};
+}
+
+// Starts the child with the given standard handles, which are the only ones
+// it inherits. Gives the process handle.
+Result<UniqueHandle> startChild(const std::string& application, const std::string& commandLine,
+                                HANDLE input, HANDLE output, HANDLE error) {
+    const auto wideApplication = windowsPath(application);
+    auto wideCommandLine = toUtf16(commandLine);
+    if (!wideApplication || !wideCommandLine) {
+        return {{}, systemError("fork/exec", application, ERROR_INVALID_NAME)};
+    }
+
+    std::vector<HANDLE> handles{input};
+    if (output != input) handles.push_back(output);
+    if (error != input && error != output) handles.push_back(error);
+    InheritedHandleList inherited(std::move(handles));
+    if (auto failed = inherited.initialise()) return {{}, std::move(*failed)};
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = error;
+    startup.lpAttributeList = inherited.list();
+
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(wideApplication->c_str(), wideCommandLine->data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &started)) {
+        return {{}, systemError("fork/exec", application, GetLastError())};
+    }
+    UniqueHandle thread(started.hThread);
+    return {UniqueHandle(started.hProcess), std::nullopt};
+}
+
+}  // namespace
+
+Result<ProcessOutcome> runCapturingOutput(const std::string& application,
+                                          const std::string& commandLine) {
+    auto input = openNullDevice();
+    if (input.error) return {{}, std::move(input.error)};
+
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &attributes, 0)) {
+        const DWORD code = GetLastError();
+        return {{}, makeError("pipe: " + systemText(code), code)};
+    }
+    UniqueHandle pipeRead(readEnd);
+    UniqueHandle pipeWrite(writeEnd);
+    if (!SetHandleInformation(pipeRead.get(), HANDLE_FLAG_INHERIT, 0)) {
+        const DWORD code = GetLastError();
+        return {{}, makeError("pipe: " + systemText(code), code)};
+    }
+
+    auto child = startChild(application, commandLine, input.value.get(), pipeWrite.get(),
+                            pipeWrite.get());
+    // The child holds its own copies now; the pipe ends only when every
+    // write end is closed.
+    pipeWrite.reset();
+    input.value.reset();
+    if (child.error) return {{}, std::move(child.error)};
+
+    ProcessOutcome outcome;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(pipeRead.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+        outcome.output.append(buffer, read);
+    }
+    // ERROR_BROKEN_PIPE is the normal end; any other read failure leaves the
+    // output as far as it came.
+
+    WaitForSingleObject(child.value.get(), INFINITE);
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(child.value.get(), &exitCode)) {
+        const DWORD code = GetLastError();
+        return {{}, makeError("wait " + application + ": " + systemText(code), code)};
+    }
+    outcome.exitCode = exitCode;
+    return {std::move(outcome), std::nullopt};
+}
+
+Status startDetached(const std::string& application, const std::string& commandLine) {
+    auto input = openNullDevice();
+    if (input.error) return input.error;
+    auto output = openNullDevice();
+    if (output.error) return output.error;
+    auto error = openNullDevice();
+    if (error.error) return error.error;
+    auto child = startChild(application, commandLine, input.value.get(), output.value.get(),
+                            error.value.get());
+    return child.error;
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs Windows programs in a throwaway Wine prefix (never ~/.wine).
+#   wine.sh PREFIX ensure          create and configure the prefix when missing
+#   wine.sh PREFIX start           ensure, then keep a wineserver running
+#   wine.sh PREFIX run PROGRAM...  run a program (ensures the prefix first)
+#   wine.sh PREFIX reg ARGS...     run Wine's reg tool
+#   wine.sh PREFIX stop            end the prefix's wineserver and its programs
+#   wine.sh PREFIX wait            wait until the prefix's wineserver has ended
+set -eu
+
+prefix=$1
+action=$2
+shift 2
+
+WINEPREFIX=$prefix
+WINEDEBUG=${ZEK_WINEDEBUG:--all}
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+
+ensure() {
+    [ -f "$prefix/.zek-ready" ] && return 0
+    mkdir -p "$prefix"
+    (
+        flock 9
+        if [ ! -f "$prefix/.zek-ready" ]; then
+            wineboot -i >/dev/null 2>&1
+            # No X display here: windows are created off-screen.
+            wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+            # A crashing program ends with its exception code instead of
+            # waiting in the debugger.
+            for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+                       'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
+                wine reg add "$key" /v Debugger /d false /f >/dev/null 2>&1
+                wine reg add "$key" /v Auto /d 1 /f >/dev/null 2>&1
+            done
+            wineserver -w
+            touch "$prefix/.zek-ready"
+        fi
+    ) 9>"$prefix.lock"
+}
+
+case $action in
+    ensure) ensure ;;
+    start) ensure; wineserver -p ;;
+    run) ensure; exec wine "$@" ;;
+    reg) ensure; exec wine reg "$@" ;;
+    stop) [ -d "$prefix" ] && wineserver -k 2>/dev/null; exit 0 ;;
+    wait) [ -d "$prefix" ] && wineserver -w; exit 0 ;;
+    *) echo "wine.sh: unknown action $action" >&2; exit 2 ;;
+esac
