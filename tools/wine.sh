@@ -41,7 +41,12 @@ ensure() {
 
 case $action in
     ensure) ensure ;;
-    start) ensure; wineserver -p ;;
+    # The server and the services that the first program starts live on: they
+    # get no output of ours, or whoever reads it would wait for them.
+    start)
+        ensure
+        wineserver -p </dev/null >/dev/null 2>&1
+        wine cmd.exe /c exit </dev/null >/dev/null 2>&1 ;;
     run) ensure; exec wine "$@" ;;
     reg) ensure; exec wine reg "$@" ;;
     stop) [ -d "$prefix" ] && wineserver -k 2>/dev/null; exit 0 ;;
