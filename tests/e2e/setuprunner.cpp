@@ -1,0 +1,70 @@
+#include "setuprunner.h"
+
+#include <cstdlib>
+
+#include "common/text.h"
+#include "platform/handle.h"
+#include "support/scratch.h"
+
+namespace {
+
+constexpr DWORD kRunLimitMs = 300000;
+
+UniqueHandle start(const std::string& program, const std::string& arguments) {
+    std::wstring commandLine = toUtf16("\"" + program + "\" " + arguments).value();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(toUtf16(program).value().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        0, nullptr, nullptr, &startup, &started)) {
+        return {};
+    }
+    CloseHandle(started.hThread);
+    return UniqueHandle(started.hProcess);
+}
+
+DWORD waitForExit(const UniqueHandle& process) {
+    if (WaitForSingleObject(process.get(), kRunLimitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 0xDEAD);
+        WaitForSingleObject(process.get(), INFINITE);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+}  // namespace
+
+SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
+                      const std::string& arguments) {
+    static const std::string boxReader = programFromEnvironment("ZEK_BOX_READER");
+    const std::string bodyFile = workFolder + "\\box-body.txt";
+    removeTree(bodyFile);
+
+    SetupOutcome outcome;
+    const UniqueHandle setup = start(program, arguments);
+    if (!setup.valid()) {
+        outcome.exitCode = 0xFFFFFFFF;
+        return outcome;
+    }
+    const UniqueHandle reader =
+        start(boxReader, std::to_string(GetProcessId(setup.get())) + " \"" + bodyFile + "\"");
+    outcome.exitCode = waitForExit(setup);
+    if (reader.valid()) waitForExit(reader);
+    outcome.boxShown = fileExists(bodyFile);
+    outcome.boxBody = readFileBytes(bodyFile);
+    return outcome;
+}
+
+std::string programFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    std::string path = value == nullptr ? std::string() : value;
+    // The build names Linux paths; Wine shows the Linux file system as Z:.
+    if (!path.empty() && path[0] == '/') {
+        for (char& c : path) {
+            if (c == '/') c = '\\';
+        }
+        path = "Z:" + path;
+    }
+    return path;
+}
