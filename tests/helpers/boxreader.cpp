@@ -1,11 +1,14 @@
 // Waits for the setup program's error box, writes its body text (UTF-8) to a
 // file and presses OK.
 //   boxreader.exe <process id of the setup program> <output file>
-// Ends with 0 when it read a box, 1 when the process ended without one, 2 on
-// bad arguments or a time-out.
+//     ends with 0 when it read a box, 1 when the process ended without one,
+//     2 on bad arguments or a time-out;
+//   boxreader.exe --run <setup program> <output file>
+//     starts the program itself, waits for it, and ends with its exit code.
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -51,12 +54,10 @@ std::wstring bodyOf(HWND box) {
     return text;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) return 2;
-    const DWORD processId = static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10));
+// 0 when a box was read, 1 when the process ended without one, 2 on a time-out.
+int readBox(DWORD processId, const wchar_t* outputFile) {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    const std::unique_ptr<void, decltype(&CloseHandle)> closeProcess(process, &CloseHandle);
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kGiveUpAfterMs) {
         Search search{processId, nullptr};
@@ -64,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
         if (search.found != nullptr) {
             Sleep(100);  // let the box finish filling in its controls
             const std::string body = utf8(bodyOf(search.found));
-            const HANDLE out = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            const HANDLE out = CreateFileW(outputFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             DWORD written = 0;
             WriteFile(out, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
             CloseHandle(out);
@@ -75,4 +76,30 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(50);
     }
     return 2;
+}
+
+int runAndRead(const wchar_t* program, const wchar_t* outputFile) {
+    std::wstring commandLine = std::wstring(L"\"") + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+        return 2;
+    }
+    readBox(started.dwProcessId, outputFile);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD exitCode = 2;
+    GetExitCodeProcess(started.hProcess, &exitCode);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return static_cast<int>(exitCode);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--run") return runAndRead(argv[2], argv[3]);
+    if (argc != 3) return 2;
+    return readBox(static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)), argv[2]);
 }
