@@ -128,6 +128,10 @@ TEST_F(FakeInstallerRun, NoOtherProcessCanChangeTheStagedCopyWhileTheInstallerRu
         << staged;
     EXPECT_EQ(parts[2].str(), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
     EXPECT_TRUE(stagedCopies().empty());
+
+    const std::string embedded = readFileBytes(programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
+    ASSERT_FALSE(embedded.empty());
+    EXPECT_TRUE(readFileBytes(report + ".copy") == embedded) << "the staged copy differs from the installer file";
 }
 
 }  // namespace

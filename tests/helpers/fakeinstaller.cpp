@@ -2,8 +2,9 @@
 // of a real one. What it does is set by ZEK_FAKE_INSTALLER:
 //   exit:N         end with exit code N, writing nothing
 //   probe:FILE     try to change its own staged file the way another process
-//                  could, write the outcomes and its command line to FILE,
-//                  then end with exit code 0
+//                  could, write the outcomes and its command line to FILE and
+//                  a copy of the staged file to FILE.copy, then end with
+//                  exit code 0
 #include <windows.h>
 
 #include <cstdlib>
@@ -53,7 +54,11 @@ int wmain() {
     if (behaviour.rfind(L"exit:", 0) == 0) return static_cast<int>(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour.rfind(L"probe:", 0) == 0) {
         const std::string report = probeOwnFile();
-        const HANDLE out = CreateFileW(behaviour.c_str() + 6, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const std::wstring reportFile = behaviour.substr(6);
+        wchar_t self[MAX_PATH];
+        const std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+        CopyFileW(path.c_str(), (reportFile + L".copy").c_str(), FALSE);
+        const HANDLE out = CreateFileW(reportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD written = 0;
         WriteFile(out, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
         CloseHandle(out);
