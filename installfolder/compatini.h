@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+// The options file beside the updater: its launcher takes the line as a Java
+// option, and the updater then sees Windows 10 as the system's name.
+inline constexpr std::string_view compatIniName = "zekupdater.l4j.ini";
+inline constexpr std::string_view compatIni = "-Dos.name=\"Windows 10\"\n";
+static_assert(compatIni.size() == 23);
+
+// Writes compatIni as the whole of the options file in the install folder,
+// replacing any earlier contents; the folder must exist. Gives an "open",
+// "write" or "close" error for the file's path.
+Status writeCompatIni(const std::string& installFolder);

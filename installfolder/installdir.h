@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The install folder from the first uninstall entry under HKEY_LOCAL_MACHINE
+// whose display name holds "ZEK Firmware Update Tool" and whose install
+// location is not empty, without trailing backslashes; empty when there is
+// none or the uninstall key cannot be read.
+std::string registryLookup();
+
+// The folder of the installed product: the registry's answer, else the
+// product's usual folder when its updater is there; empty when neither.
+std::string findInstallDir();

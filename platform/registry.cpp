@@ -1,0 +1,96 @@
+#include "platform/registry.h"
+
+#include "common/text.h"
+#include "platform/systemlibrary.h"
+#include "platform/systemtext.h"
+
+namespace {
+
+using RegOpenKeyExWFunction = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+using RegEnumKeyExWFunction = LSTATUS(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR,
+                                               LPDWORD, PFILETIME);
+using RegQueryValueExWFunction = LSTATUS(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+using RegCloseKeyFunction = LSTATUS(WINAPI*)(HKEY);
+
+// Most names fit; longer ones are read again with more room, up to the
+// longest name the registry can count (32767 UTF-16 units and its NUL).
+constexpr DWORD kNameRoom = 64;
+constexpr DWORD kMaxNameRoom = 32768;
+constexpr DWORD kValueRoom = 512;
+
+// Loaded once and kept for the life of the process, so that no key can
+// outlive the library that closes it.
+struct RegistryCalls {
+    SystemLibrary advapi32{L"advapi32.dll"};
+    RegOpenKeyExWFunction openKey = advapi32.function<RegOpenKeyExWFunction>("RegOpenKeyExW");
+    RegEnumKeyExWFunction enumKey = advapi32.function<RegEnumKeyExWFunction>("RegEnumKeyExW");
+    RegQueryValueExWFunction queryValue =
+        advapi32.function<RegQueryValueExWFunction>("RegQueryValueExW");
+    RegCloseKeyFunction closeKey = advapi32.function<RegCloseKeyFunction>("RegCloseKey");
+
+    bool loaded() const {
+        return openKey != nullptr && enumKey != nullptr && queryValue != nullptr && closeKey != nullptr;
+    }
+};
+
+const RegistryCalls& registryCalls() {
+    static const RegistryCalls calls;
+    return calls;
+}
+
+}  // namespace
+
+void RegistryKey::reset() {
+    const HKEY key = std::exchange(key_, nullptr);
+    if (key != nullptr && registryCalls().closeKey != nullptr) registryCalls().closeKey(key);
+}
+
+Result<RegistryKey> openKeyForReading(HKEY parent, const std::string& path) {
+    const RegistryCalls& calls = registryCalls();
+    if (!calls.loaded()) return {{}, systemError("open", path, ERROR_PROC_NOT_FOUND)};
+    const auto widePath = toUtf16(path);
+    if (!widePath) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
+    HKEY key = nullptr;
+    const LSTATUS status = calls.openKey(parent, widePath->c_str(), 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS) return {{}, systemError("open", path, status)};
+    return {RegistryKey(key), std::nullopt};
+}
+
+Result<std::string> subkeyName(HKEY key, DWORD index) {
+    const RegistryCalls& calls = registryCalls();
+    const std::string where = "subkey " + std::to_string(index);
+    if (!calls.loaded()) return {{}, systemError("enumerate", where, ERROR_PROC_NOT_FOUND)};
+    std::wstring name(kNameRoom, L'\0');
+    for (;;) {
+        DWORD length = static_cast<DWORD>(name.size());
+        const LSTATUS status =
+            calls.enumKey(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_SUCCESS) return {toUtf8(std::wstring_view(name.data(), length)), std::nullopt};
+        if (status != ERROR_MORE_DATA || name.size() >= kMaxNameRoom) {
+            return {{}, systemError("enumerate", where, status)};
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+Result<RegistryValue> queryValue(HKEY key, const std::string& name) {
+    const RegistryCalls& calls = registryCalls();
+    if (!calls.loaded()) return {{}, systemError("query", name, ERROR_PROC_NOT_FOUND)};
+    const auto wideName = toUtf16(name);
+    if (!wideName) return {{}, systemError("query", name, ERROR_INVALID_NAME)};
+    RegistryValue value;
+    value.data.resize(kValueRoom);
+    for (;;) {
+        DWORD size = static_cast<DWORD>(value.data.size());
+        const LSTATUS status =
+            calls.queryValue(key, wideName->c_str(), nullptr, &value.type, value.data.data(), &size);
+        if (status == ERROR_SUCCESS) {
+            value.data.resize(size);
+            return {std::move(value), std::nullopt};
+        }
+        if (status != ERROR_MORE_DATA) return {{}, systemError("query", name, status)};
+        // `size` now tells the room the data needs; the value may still
+        // grow before the next read.
+        value.data.resize(size > value.data.size() ? size : value.data.size() * 2);
+    }
+}

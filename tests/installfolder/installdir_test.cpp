@@ -1,0 +1,204 @@
+// Finding the installed product's folder, against the real uninstall key of
+// the test prefix's registry and the product's usual folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "installfolder/installdir.h"
+#include "noleak.h"
+#include "support/scratch.h"
+#include "uninstallentry.h"
+
+namespace {
+
+const std::string kPrefix = "ZekLookupTest-";
+const std::string kFixedFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
+const std::string kProduct = "ZEK Firmware Update Tool 2.2.0";
+
+RawValue typed(DWORD type, std::string bytes) { return RawValue{type, std::move(bytes)}; }
+
+enum class Updater { none, file, folder };
+
+// The product's usual folder, made for the test and removed afterwards.
+class ScopedFixedFolder {
+public:
+    explicit ScopedFixedFolder(Updater updater) {
+        CreateDirectoryW(toUtf16(kFixedFolder)->c_str(), nullptr);
+        const std::string updaterPath = kFixedFolder + "\\zekupdater.exe";
+        if (updater == Updater::file) writeFileBytes(updaterPath, "MZ");
+        if (updater == Updater::folder) CreateDirectoryW(toUtf16(updaterPath)->c_str(), nullptr);
+    }
+    ScopedFixedFolder(const ScopedFixedFolder&) = delete;
+    ScopedFixedFolder& operator=(const ScopedFixedFolder&) = delete;
+    ~ScopedFixedFolder() { removeTree(kFixedFolder); }
+};
+
+// Every test starts from a machine without the product: no entry of it and
+// no fixed folder. Entries of the tests carry kPrefix in their names.
+class InstallDirLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        removeEntriesStartingWith(kPrefix);
+        ASSERT_EQ(productEntryNames(), std::vector<std::string>()) << "another product entry is registered";
+        ASSERT_FALSE(fileExists(kFixedFolder)) << "the product's usual folder exists before the test";
+    }
+
+    static std::string lookup() { return withoutLeak(registryLookup); }
+    static std::string find() { return withoutLeak(findInstallDir); }
+
+    // The entries, checked to enumerate in the order given.
+    static void expectEnumeratedInOrder(const std::vector<const ScopedUninstallEntry*>& entries) {
+        for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+            ASSERT_LT(enumerationPosition(entries[i]->name()), enumerationPosition(entries[i + 1]->name()))
+                << "the test relies on " << entries[i]->name() << " enumerating before " << entries[i + 1]->name();
+        }
+    }
+};
+
+struct EntryCase {
+    const char* what;
+    std::optional<RawValue> displayName;
+    std::optional<RawValue> installLocation;
+    std::string expected;
+};
+
+TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
+    const std::string longFolder = "C:\\" + std::string(40000, 'x');  // 80 KB of UTF-16
+    const std::vector<EntryCase> cases = {
+        {"the installer's form", stringValue(kProduct), stringValue(kFixedFolder + "\\"), kFixedFolder},
+        {"two trailing backslashes", stringValue(kProduct), stringValue("C:\\Foo\\\\"), "C:\\Foo"},
+        {"a drive root", stringValue(kProduct), stringValue("C:\\"), "C:"},
+        {"a trailing slash stays", stringValue(kProduct), stringValue("D:\\Tools/"), "D:\\Tools/"},
+        {"no trailing backslash", stringValue(kProduct), stringValue("E:\\ZEK"), "E:\\ZEK"},
+        {"marker inside the name", stringValue("Acme's ZEK Firmware Update Tool (beta)"), stringValue("C:\\In"), "C:\\In"},
+        {"marker in other case", stringValue("ZEK firmware update tool 2.2.0"), stringValue("C:\\Case"), ""},
+        {"marker cut short", stringValue("ZEK Firmware Update"), stringValue("C:\\Short"), ""},
+        {"expandable location, as stored", stringValue(kProduct),
+         typed(REG_EXPAND_SZ, utf16Bytes("%ProgramFiles(x86)%\\ZEK\\")), "%ProgramFiles(x86)%\\ZEK"},
+        {"expandable display name", typed(REG_EXPAND_SZ, utf16Bytes(kProduct)), stringValue("C:\\Exp"), "C:\\Exp"},
+        {"DWORD location", stringValue(kProduct), typed(REG_DWORD, std::string("\x43\x00\x3a\x00", 4)), ""},
+        {"multi-string location", stringValue(kProduct),
+         typed(REG_MULTI_SZ, utf16Bytes("C:\\Multi") + utf16Bytes("")), ""},
+        {"binary display name", typed(REG_BINARY, utf16Bytes(kProduct)), stringValue("C:\\Bin"), ""},
+        {"no display name", std::nullopt, stringValue("C:\\Nameless"), ""},
+        {"no install location", stringValue(kProduct), std::nullopt, ""},
+        {"empty install location", stringValue(kProduct), stringValue(""), ""},
+        {"location without terminating NUL", stringValue(kProduct), typed(REG_SZ, utf16Bytes("C:\\Open", false)),
+         "C:\\Open"},
+        {"display name without terminating NUL", typed(REG_SZ, utf16Bytes(kProduct, false)), stringValue("C:\\N"),
+         "C:\\N"},
+        {"odd byte count, unterminated", stringValue(kProduct),
+         typed(REG_SZ, utf16Bytes("C:\\Odd\\", false) + "\x5c"), "C:\\Odd"},
+        {"odd byte count after the NUL", stringValue(kProduct), typed(REG_SZ, utf16Bytes("C:\\Odd2") + "A"),
+         "C:\\Odd2"},
+        {"text ends at its first NUL", stringValue(kProduct),
+         typed(REG_SZ, utf16Bytes("C:\\First") + utf16Bytes("C:\\Second")), "C:\\First"},
+        {"NUL first", stringValue(kProduct), typed(REG_SZ, utf16Bytes("") + utf16Bytes("C:\\Hidden")), ""},
+        {"location over 64 KiB", stringValue(kProduct), stringValue(longFolder + "\\"), longFolder},
+        {"display name over 64 KiB", stringValue(std::string(70000, 'a') + " " + kProduct),
+         stringValue("C:\\LongName"), "C:\\LongName"},
+        {"non-ASCII location", stringValue(kProduct), stringValue("C:\\Programme\\Prüfwerkzeug 工具 😀\\"),
+         "C:\\Programme\\Prüfwerkzeug 工具 😀"},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedUninstallEntry entry(kPrefix + "entry", c.displayName, c.installLocation);
+        ASSERT_TRUE(entry.created());
+        EXPECT_EQ(lookup(), c.expected);
+    }
+}
+
+TEST_F(InstallDirLookup, FirstMatchingEntryInEnumerationOrderWins) {
+    const ScopedUninstallEntry a(kPrefix + "a", stringValue(kProduct), stringValue("C:\\A\\"));
+    const ScopedUninstallEntry b(kPrefix + "b", stringValue(kProduct + " again"), stringValue("C:\\B\\"));
+    ASSERT_TRUE(a.created() && b.created());
+    const bool aFirst = enumerationPosition(a.name()) < enumerationPosition(b.name());
+
+    EXPECT_EQ(lookup(), aFirst ? "C:\\A" : "C:\\B");
+}
+
+TEST_F(InstallDirLookup, EntryWithEmptyInstallLocationIsPassedOver) {
+    const ScopedUninstallEntry empty(kPrefix + "1", stringValue(kProduct), stringValue(""));
+    const ScopedUninstallEntry notString(kPrefix + "2", stringValue(kProduct), typed(REG_DWORD, std::string(4, '\1')));
+    const ScopedUninstallEntry found(kPrefix + "3", stringValue(kProduct), stringValue("C:\\Found\\"));
+    ASSERT_TRUE(empty.created() && notString.created() && found.created());
+    expectEnumeratedInOrder({&empty, &notString, &found});
+
+    EXPECT_EQ(lookup(), "C:\\Found");
+}
+
+TEST_F(InstallDirLookup, LocationOfOnlyBackslashesEndsTheSearchAndTheFixedFolderDecides) {
+    const ScopedUninstallEntry backslashes(kPrefix + "1", stringValue(kProduct), stringValue("\\\\\\"));
+    const ScopedUninstallEntry later(kPrefix + "2", stringValue(kProduct), stringValue("C:\\Later"));
+    ASSERT_TRUE(backslashes.created() && later.created());
+    expectEnumeratedInOrder({&backslashes, &later});
+
+    EXPECT_EQ(lookup(), "");
+    EXPECT_EQ(find(), "");
+    const ScopedFixedFolder fixed(Updater::file);
+    EXPECT_EQ(find(), kFixedFolder);
+}
+
+TEST_F(InstallDirLookup, ReadsSubkeyNamesOfFullLength) {
+    const ScopedUninstallEntry entry(kPrefix + std::string(255 - kPrefix.size(), 'n'), stringValue(kProduct),
+                                     stringValue("C:\\Long\\"));
+    ASSERT_TRUE(entry.created());
+
+    EXPECT_EQ(lookup(), "C:\\Long");
+}
+
+TEST_F(InstallDirLookup, FindsTheProductBehindThousandsOfOtherEntries) {
+    std::vector<std::unique_ptr<ScopedUninstallEntry>> others;
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        snprintf(name, sizeof(name), "bulk-%04d", i);
+        others.push_back(std::make_unique<ScopedUninstallEntry>(kPrefix + name, stringValue("Other program"),
+                                                                stringValue("C:\\Other")));
+        ASSERT_TRUE(others.back()->created());
+    }
+    const ScopedUninstallEntry found(kPrefix + "zz-product", stringValue(kProduct), stringValue("C:\\Last\\"));
+    ASSERT_TRUE(found.created());
+    const std::vector<std::string> names = uninstallEntryNames();
+    const auto foundAt = std::find(names.begin(), names.end(), found.name());
+    ASSERT_EQ(std::count_if(names.begin(), foundAt, [](const std::string& name) { return name.starts_with(kPrefix); }),
+              3000)
+        << "the test relies on the product's entry enumerating after all the others";
+
+    EXPECT_EQ(lookup(), "C:\\Last");
+}
+
+struct FolderCase {
+    const char* what;
+    std::optional<std::string> installLocation;  // of a product entry
+    std::optional<Updater> fixedFolder;
+    std::string expected;
+};
+
+TEST_F(InstallDirLookup, FallsBackToTheFixedFolderWhenItHoldsTheUpdater) {
+    const std::vector<FolderCase> cases = {
+        {"the entry wins", "C:\\Registered\\", Updater::file, "C:\\Registered"},
+        {"no entry, updater there", std::nullopt, Updater::file, kFixedFolder},
+        {"no entry, a folder of the updater's name", std::nullopt, Updater::folder, kFixedFolder},
+        {"entry with empty location, updater there", "", Updater::file, kFixedFolder},
+        {"no entry, folder without the updater", std::nullopt, Updater::none, ""},
+        {"no entry, no folder", std::nullopt, std::nullopt, ""},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScopedUninstallEntry> entry;
+        if (c.installLocation) entry.emplace(kPrefix + "entry", stringValue(kProduct), stringValue(*c.installLocation));
+        std::optional<ScopedFixedFolder> fixed;
+        if (c.fixedFolder) fixed.emplace(*c.fixedFolder);
+
+        EXPECT_EQ(find(), c.expected);
+    }
+}
+
+}  // namespace
