@@ -132,11 +132,12 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application,
     ProcessOutcome outcome;
     char buffer[4096];
     DWORD read = 0;
-    while (ReadFile(pipeRead.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    // A read of zero bytes is the child's write of zero bytes, not the end:
+    // the end is ERROR_BROKEN_PIPE; any other read failure leaves the output
+    // as far as it came.
+    while (ReadFile(pipeRead.get(), buffer, sizeof(buffer), &read, nullptr)) {
         outcome.output.append(buffer, read);
     }
-    // ERROR_BROKEN_PIPE is the normal end; any other read failure leaves the
-    // output as far as it came.
 
     WaitForSingleObject(child.value.get(), INFINITE);
     DWORD exitCode = 0;
