@@ -1,5 +1,138 @@
-#include <gtest/gtest.h>
-
+// UTF-8 and UTF-16 conversion and the trimming of white space.
 #include "common/text.h"
 
-TEST(Smoke, Converts) { EXPECT_EQ(toUtf16("a").value(), L"a"); }
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToUtf16Case {
+    const char* name;
+    std::string utf8;
+    std::wstring utf16;
+};
+
+void PrintTo(const ToUtf16Case& c, std::ostream* out) { *out << c.name; }
+
+class ToUtf16 : public ::testing::TestWithParam<ToUtf16Case> {};
+
+TEST_P(ToUtf16, ConvertsEachInvalidByteToOneReplacementCharacter) {
+    const auto converted = toUtf16(GetParam().utf8);
+    ASSERT_TRUE(converted.has_value());
+    EXPECT_EQ(*converted, GetParam().utf16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToUtf16,
+    ::testing::Values(
+        ToUtf16Case{"Empty", "", L""}, ToUtf16Case{"Ascii", "C:\\Temp\\a b.exe", L"C:\\Temp\\a b.exe"},
+        ToUtf16Case{"TwoBytes", "J\xC3\xBCrgen", L"J\u00FCrgen"},
+        ToUtf16Case{"ThreeBytes", "\xE2\x82\xAC", L"\u20AC"},
+        ToUtf16Case{"FourBytesBecomeASurrogatePair", "\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
+        ToUtf16Case{"HighestCodePoint", "\xF4\x8F\xBF\xBF", L"\xDBFF\xDFFF"},
+        ToUtf16Case{"LimitsOfEachLength",
+                    "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xF0\x90\x80\x80",
+                    L"\x7F\x80\x7FF\x800\xD7FF\xE000\xFFFF\xD800\xDC00"},
+        ToUtf16Case{"LoneContinuationByte",
+                    "a\x80"
+                    "b",
+                    L"a\uFFFDb"},
+        ToUtf16Case{"BytesThatNeverStartASequence", "\xFF\xFE\xC0\xC1\xF5",
+                    L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        ToUtf16Case{"CutOffAtTheEnd", "a\xE2\x82", L"a\uFFFD\uFFFD"},
+        ToUtf16Case{"CutOffBeforeAscii", "\xF0\x9F\x98z", L"\uFFFD\uFFFD\uFFFDz"},
+        ToUtf16Case{"OverlongTwoBytes", "\xC0\xAF", L"\uFFFD\uFFFD"},
+        ToUtf16Case{"OverlongThreeBytes", "\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},
+        ToUtf16Case{"OverlongNulIsInvalidNotNul", "\xC0\x80", L"\uFFFD\uFFFD"},
+        ToUtf16Case{"EncodedSurrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+        ToUtf16Case{"AboveTheHighestCodePoint", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToUtf16Nul, ATextHoldingANulHasNoUtf16Form) {
+    using namespace std::string_literals;
+    EXPECT_FALSE(toUtf16("\0"s).has_value());
+    EXPECT_FALSE(toUtf16("body\0tail"s).has_value());
+    EXPECT_FALSE(toUtf16("\xFF\0"s).has_value());
+}
+
+struct ToUtf8Case {
+    const char* name;
+    std::wstring utf16;
+    std::string utf8;
+};
+
+void PrintTo(const ToUtf8Case& c, std::ostream* out) { *out << c.name; }
+
+class ToUtf8 : public ::testing::TestWithParam<ToUtf8Case> {};
+
+TEST_P(ToUtf8, ConvertsPairsAndReplacesUnpairedSurrogates) {
+    EXPECT_EQ(toUtf8(GetParam().utf16), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToUtf8,
+    ::testing::Values(ToUtf8Case{"Empty", L"", ""},
+                      ToUtf8Case{"Ascii", L"File not found.", "File not found."},
+                      ToUtf8Case{"TwoBytes", L"\u00FC", "\xC3\xBC"},
+                      ToUtf8Case{"ThreeBytes", L"\u20AC\uFFFF", "\xE2\x82\xAC\xEF\xBF\xBF"},
+                      ToUtf8Case{"SurrogatePair", L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+                      ToUtf8Case{"HighestCodePoint", L"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+                      ToUtf8Case{"LoneHighSurrogateAtTheEnd", L"a\xD800", "a\xEF\xBF\xBD"},
+                      ToUtf8Case{"HighSurrogateBeforeOtherUnit", L"\xD800x", "\xEF\xBF\xBDx"},
+                      ToUtf8Case{"LoneLowSurrogate", L"\xDC00", "\xEF\xBF\xBD"},
+                      ToUtf8Case{"PairInTheWrongOrder", L"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every character with Unicode's White_Space property, as UTF-8.
+const std::vector<std::string> kWhiteSpace = {
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+
+TEST(TrimSpace, RemovesEveryWhiteSpaceCharacterFromBothEnds) {
+    for (const std::string& space : kWhiteSpace) {
+        EXPECT_EQ(trimSpace(space + space + "a" + space + "b" + space), "a" + space + "b")
+            << "white space " << ::testing::PrintToString(space);
+    }
+}
+
+struct TrimCase {
+    const char* name;
+    std::string text;
+    std::string trimmed;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name; }
+
+class TrimSpaceCases : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimSpaceCases, Trims) { EXPECT_EQ(trimSpace(GetParam().text), GetParam().trimmed); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrimSpaceCases,
+    ::testing::Values(TrimCase{"Empty", "", ""},
+                      TrimCase{"OnlyWhiteSpace", " \r\n\t\xE3\x80\x80\xC2\x85", ""},
+                      TrimCase{"InstallerLine", "  text\r\n", "text"},
+                      TrimCase{"InnerLinesStay", "\r\nline one\r\n\r\nline two\r\n",
+                               "line one\r\n\r\nline two"},
+                      TrimCase{"LookAlikesThatAreNotWhiteSpace",
+                               "\xE2\x80\x8B\xEF\xBB\xBF\xE1\xA0\x8E\x1C"
+                               "x"
+                               "\x1F\xE1\xA0\x8E\xEF\xBB\xBF\xE2\x80\x8B",
+                               "\xE2\x80\x8B\xEF\xBB\xBF\xE1\xA0\x8E\x1C"
+                               "x"
+                               "\x1F\xE1\xA0\x8E\xEF\xBB\xBF\xE2\x80\x8B"},
+                      TrimCase{"InvalidBytesAtTheEndsStay", " \xFF text \xFE ", "\xFF text \xFE"},
+                      TrimCase{"CutOffWhiteSpaceStays", "\x80\x80x\xE3\x80", "\x80\x80x\xE3\x80"},
+                      TrimCase{"StrayContinuationAfterWhiteSpaceStays", "x\xC2\x85\x85", "x\xC2\x85\x85"},
+                      TrimCase{"LoneLeadByteBeforeWhiteSpaceStays", "x\xC2\xC2\xA0", "x\xC2"},
+                      TrimCase{"NonAsciiTextStays", "\xC2\xA0\xE2\x82\xAC 5\xF0\x9F\x98\x80\n",
+                               "\xE2\x82\xAC 5\xF0\x9F\x98\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Cleaning, joining and the folder of Windows paths.
+#include "common/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct CleanCase {
+    std::string path;
+    std::string cleaned;
+};
+
+void PrintTo(const CleanCase& c, std::ostream* out) { *out << c.path; }
+
+class CleanPath : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleanPath, Cleans) { EXPECT_EQ(cleanPath(GetParam().path), GetParam().cleaned) << GetParam().path; }
+
+INSTANTIATE_TEST_SUITE_P(Relative, CleanPath,
+                         ::testing::Values(CleanCase{"", "."}, CleanCase{".", "."}, CleanCase{"a", "a"},
+                                           CleanCase{"a/b", "a\\b"}, CleanCase{"a//b\\\\/c", "a\\b\\c"},
+                                           CleanCase{"a\\b\\", "a\\b"}, CleanCase{"./a/./b/.", "a\\b"},
+                                           CleanCase{"a\\..\\b", "b"}, CleanCase{"a\\..", "."},
+                                           CleanCase{"..\\a", "..\\a"}, CleanCase{"a\\..\\..\\b", "..\\b"},
+                                           CleanCase{"..\\..\\a\\..", "..\\.."},
+                                           CleanCase{"a\\b\\..\\..\\..\\c", "..\\c"}));
+
+INSTANTIATE_TEST_SUITE_P(Rooted, CleanPath,
+                         ::testing::Values(CleanCase{"\\", "\\"}, CleanCase{"/", "\\"}, CleanCase{"//", "\\"},
+                                           CleanCase{"\\..\\a", "\\a"}, CleanCase{"\\a\\..\\..", "\\"},
+                                           CleanCase{"/a/./b/", "\\a\\b"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Drive, CleanPath,
+    ::testing::Values(CleanCase{"C:", "C:."}, CleanCase{"C:.", "C:."}, CleanCase{"C:\\", "C:\\"},
+                      CleanCase{"C:/", "C:\\"}, CleanCase{"c:\\a\\..\\..\\b", "c:\\b"},
+                      CleanCase{"C:\\a\\.\\b\\\\", "C:\\a\\b"},
+                      CleanCase{"C:/Program Files (x86)//ZEK/", "C:\\Program Files (x86)\\ZEK"},
+                      CleanCase{"C:a\\..\\b", "C:b"}, CleanCase{"C:..\\a", "C:..\\a"},
+                      CleanCase{"C:a\\..", "C:."}, CleanCase{"C:a/", "C:a"}));
+
+INSTANTIATE_TEST_SUITE_P(ShareAndDevice, CleanPath,
+                         ::testing::Values(CleanCase{"\\\\server\\share", "\\\\server\\share"},
+                                           CleanCase{"//server/share", "\\\\server\\share"},
+                                           CleanCase{"\\\\server\\share\\", "\\\\server\\share\\"},
+                                           CleanCase{"\\\\server\\share\\a\\..\\..\\b",
+                                                     "\\\\server\\share\\b"},
+                                           CleanCase{"//server/share//a/./b/", "\\\\server\\share\\a\\b"},
+                                           CleanCase{"\\\\.\\C:\\a\\..\\b", "\\\\.\\C:\\b"},
+                                           CleanCase{"\\\\?\\C:\\a\\.\\b\\", "\\\\?\\C:\\a\\b"},
+                                           CleanCase{"\\\\.\\pipe\\name", "\\\\.\\pipe\\name"},
+                                           // No share name: not a volume, just repeated separators.
+                                           CleanCase{"\\\\server", "\\server"}));
+
+struct JoinCase {
+    std::string folder;
+    std::string name;
+    std::string joined;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* out) { *out << c.folder << " + " << c.name; }
+
+class JoinPath : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPath, Joins) {
+    EXPECT_EQ(joinPath(GetParam().folder, GetParam().name), GetParam().joined)
+        << GetParam().folder << " + " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JoinPath,
+    ::testing::Values(JoinCase{"C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2", "zekupdater.exe",
+                               "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2\\zekupdater.exe"},
+                      JoinCase{"C:\\folder\\", "name", "C:\\folder\\name"},
+                      JoinCase{"C:\\folder/", "name", "C:\\folder\\name"},
+                      JoinCase{"C:\\", "name", "C:\\name"},
+                      // A bare drive stays drive-relative.
+                      JoinCase{"C:", "name", "C:name"}, JoinCase{"C:", "..\\name", "C:..\\name"},
+                      JoinCase{"C:", "\\name", "C:\\name"}, JoinCase{"folder", "\\name", "folder\\name"},
+                      JoinCase{"C:\\a\\b", "..\\c", "C:\\a\\c"},
+                      JoinCase{"C:\\a", ".\\b\\.\\c\\", "C:\\a\\b\\c"}, JoinCase{"C:\\a", "", "C:\\a"},
+                      JoinCase{"\\\\server\\share", "name", "\\\\server\\share\\name"},
+                      JoinCase{"\\\\server\\share\\", "name", "\\\\server\\share\\name"},
+                      // The name's leading separators are dropped after a folder's own, so
+                      // they cannot turn the result into a share.
+                      JoinCase{"\\", "\\server\\share", "\\server\\share"},
+                      JoinCase{"/", "/server/share", "\\server\\share"}));
+
+struct FolderCase {
+    std::string path;
+    std::string folder;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.path; }
+
+class FolderOf : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderOf, GivesTheFolder) {
+    EXPECT_EQ(folderOf(GetParam().path), GetParam().folder) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderOf,
+    ::testing::Values(FolderCase{"C:\\a\\b.exe", "C:\\a"}, FolderCase{"C:/a/b/c.exe", "C:\\a\\b"},
+                      FolderCase{"C:\\b.exe", "C:\\"}, FolderCase{"C:b.exe", "C:."}, FolderCase{"C:", "C:."},
+                      FolderCase{"b.exe", "."}, FolderCase{"", "."}, FolderCase{"a\\b\\", "a\\b"},
+                      FolderCase{"..\\b.exe", ".."}, FolderCase{"C:\\a\\..\\b\\c.exe", "C:\\b"},
+                      FolderCase{"C:\\a\\.\\b.exe", "C:\\a"}, FolderCase{"\\b.exe", "\\"},
+                      FolderCase{"\\\\server\\share\\b.exe", "\\\\server\\share\\"},
+                      FolderCase{"\\\\server\\share", "\\\\server\\share"},
+                      FolderCase{"//server/share/dir/b.exe", "\\\\server\\share\\dir"},
+                      FolderCase{"\\\\.\\C:\\b.exe", "\\\\.\\C:\\"}));
+
+}  // namespace

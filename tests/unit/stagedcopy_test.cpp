@@ -1,0 +1,100 @@
+// Holding the staged copy, locked against change, until the installer has run.
+#include "installer/stagedcopy.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "handleneutral.h"
+#include "platform/systemtext.h"
+#include "support/scratch.h"
+#include "unittest.h"
+
+namespace {
+
+// Larger than one read of the comparison, so that a difference can lie
+// beyond the first.
+const std::vector<unsigned char> kInstaller = payload((5 << 20) / 2);
+
+class StagedCopy : public HandleNeutralTest {
+protected:
+    ScratchFolder folder{"zekunit"};
+    const std::string path = folder.file("zek22_inner_5.exe");
+    const std::wstring widePath = toUtf16(path).value();
+};
+
+TEST_F(StagedCopy, HeldCopyCanBeReadAndStartedButNotChangedRenamedOrDeleted) {
+    writeFileBytes(path, asString(kInstaller));
+
+    auto held = holdStagedCopy(path, kInstaller);
+
+    ASSERT_FALSE(held.error) << held.error->text;
+    ASSERT_TRUE(held.value.valid());
+    UniqueHandle reader(
+        CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(reader.valid()) << "error " << GetLastError();
+    reader.reset();
+    const UniqueHandle writer(CreateFileW(widePath.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer.valid());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(MoveFileW(widePath.c_str(), toUtf16(folder.file("swapped.exe"))->c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(DeleteFileW(widePath.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    held.value.reset();
+    EXPECT_TRUE(DeleteFileW(widePath.c_str())) << "error " << GetLastError();
+}
+
+struct ChangedCase {
+    const char* name;
+    std::string (*contents)();
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* out) { *out << c.name; }
+
+class StagedCopyChanged : public StagedCopy, public ::testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(StagedCopyChanged, IsAVerifyErrorNamingThePath) {
+    writeFileBytes(path, GetParam().contents());
+
+    auto held = holdStagedCopy(path, kInstaller);
+
+    ASSERT_TRUE(held.error);
+    EXPECT_EQ(held.error->text, "verify " + path + ": the file differs from the embedded installer");
+    EXPECT_FALSE(held.value.valid());
+    EXPECT_TRUE(DeleteFileW(widePath.c_str())) << "the copy is still held: error " << GetLastError();
+}
+
+std::string withByteFlipped(std::size_t at) {
+    std::string bytes = asString(kInstaller);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StagedCopyChanged,
+    ::testing::Values(ChangedCase{"FirstByte", [] { return withByteFlipped(0); }},
+                      ChangedCase{"ByteInTheSecondMegabyte", [] { return withByteFlipped((3 << 20) / 2); }},
+                      ChangedCase{"LastByte", [] { return withByteFlipped(kInstaller.size() - 1); }},
+                      ChangedCase{"Shorter",
+                                  [] { return asString(kInstaller).substr(0, kInstaller.size() - 1); }},
+                      ChangedCase{"Longer", [] { return asString(kInstaller) + "x"; }},
+                      ChangedCase{"Empty", [] { return std::string(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StagedCopy, MissingCopyIsAnOpenError) {
+    auto held = holdStagedCopy(path, kInstaller);
+
+    ASSERT_TRUE(held.error);
+    EXPECT_EQ(held.error->text, "open " + path + ": " + systemText(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(held.value.valid());
+}
+
+}  // namespace
