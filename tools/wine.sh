@@ -49,7 +49,7 @@ case $action in
         wine cmd.exe /c exit </dev/null >/dev/null 2>&1 ;;
     run) ensure; exec wine "$@" ;;
     reg) ensure; exec wine reg "$@" ;;
-    stop) [ -d "$prefix" ] && wineserver -k 2>/dev/null; exit 0 ;;
+    stop) [ -d "$prefix" ] && wineserver -k 2>/dev/null || true; exit 0 ;;
     wait) [ -d "$prefix" ] && wineserver -w; exit 0 ;;
     *) echo "wine.sh: unknown action $action" >&2; exit 2 ;;
 esac
