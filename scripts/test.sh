@@ -9,7 +9,9 @@ scripts/install-deps.sh
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
 status=0
-ctest --preset test -j "$(nproc)" || status=$?
+# One test program at a time: they share one wineserver, which Wine 8 has
+# been seen to crash under several busy test programs at once.
+ctest --preset test || status=$?
 # Whatever happened, leave no wineserver of the test prefix behind.
 tools/wine.sh "$root/build/test/wineprefix" stop
 exit $status
