@@ -35,6 +35,7 @@ BOOL CALLBACK matchBox(HWND window, LPARAM context) {
     return TRUE;
 }
 
+// Converted by the system, not by the program's own conversion under test.
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
