@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 #include "installfolder/compatini.h"
-#include "noleak.h"
+#include "support/noleak.h"
 #include "platform/systemtext.h"
 #include "support/scratch.h"
 

@@ -12,7 +12,7 @@
 
 #include "common/text.h"
 #include "installfolder/installdir.h"
-#include "noleak.h"
+#include "support/noleak.h"
 #include "support/scratch.h"
 #include "uninstallentry.h"
 

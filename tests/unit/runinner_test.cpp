@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "handleneutral.h"
+#include "support/handleneutral.h"
 #include "platform/handle.h"
 #include "platform/systemtext.h"
 #include "support/scratch.h"

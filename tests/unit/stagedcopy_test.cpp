@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "handleneutral.h"
+#include "support/handleneutral.h"
 #include "platform/systemtext.h"
 #include "support/scratch.h"
 #include "unittest.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "handleneutral.h"
+#include "support/handleneutral.h"
 #include "installer/runinner.h"
 
 namespace {

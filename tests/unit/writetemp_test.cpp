@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "handleneutral.h"
+#include "support/handleneutral.h"
 #include "platform/files.h"
 #include "platform/systemtext.h"
 #include "support/scratch.h"

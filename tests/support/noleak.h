@@ -5,6 +5,7 @@
 #include "support/handlecount.h"
 
 // Runs `call` and checks that it leaves no handle or key of this process open.
+// (HandleNeutralTest in support/handleneutral.h checks a whole test instead.)
 template <typename Call>
 auto withoutLeak(Call call) {
     const std::size_t before = openHandleCount();
