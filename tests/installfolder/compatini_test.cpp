@@ -7,8 +7,8 @@
 
 #include "common/text.h"
 #include "installfolder/compatini.h"
-#include "support/noleak.h"
 #include "platform/systemtext.h"
+#include "support/noleak.h"
 #include "support/scratch.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/text.h"
-#include "support/handleneutral.h"
 #include "platform/handle.h"
 #include "platform/systemtext.h"
+#include "support/handleneutral.h"
 #include "support/scratch.h"
 #include "unittest.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/text.h"
-#include "support/handleneutral.h"
 #include "platform/systemtext.h"
+#include "support/handleneutral.h"
 #include "support/scratch.h"
 #include "unittest.h"
 

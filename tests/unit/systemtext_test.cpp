@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/text.h"
-#include "support/handleneutral.h"
 #include "installer/runinner.h"
+#include "support/handleneutral.h"
 
 namespace {
 

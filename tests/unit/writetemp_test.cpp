@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/text.h"
-#include "support/handleneutral.h"
 #include "platform/files.h"
 #include "platform/systemtext.h"
+#include "support/handleneutral.h"
 #include "support/scratch.h"
 #include "unittest.h"
 
