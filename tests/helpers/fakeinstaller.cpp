@@ -10,16 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "common/text.h"
 
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
+namespace {
 
 // The error code of each attempt, 0 when the attempt succeeded.
 std::string probeOwnFile() {
@@ -40,8 +33,8 @@ std::string probeOwnFile() {
 
     const BOOL deleted = DeleteFileW(path.c_str());
     report += "delete=" + std::to_string(deleted ? 0 : GetLastError()) + "\n";
-    report += "path=" + utf8(path) + "\n";
-    report += "commandline=" + utf8(GetCommandLineW()) + "\n";
+    report += "path=" + toUtf8(path) + "\n";
+    report += "commandline=" + toUtf8(GetCommandLineW()) + "\n";
     return report;
 }
 
