@@ -58,13 +58,7 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
 
 std::string programFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
-    std::string path = value == nullptr ? std::string() : value;
-    // The build names Linux paths; Wine shows the Linux file system as Z:.
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path) {
-            if (c == '/') c = '\\';
-        }
-        path = "Z:" + path;
-    }
-    return path;
+    const std::string path = value == nullptr ? std::string() : value;
+    // The build names Linux paths.
+    return !path.empty() && path[0] == '/' ? pathThroughDriveZ(path) : path;
 }

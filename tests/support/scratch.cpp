@@ -106,3 +106,11 @@ std::string programFolder() {
     std::string path = toUtf8(std::wstring_view(self, length));
     return path.substr(0, path.find_last_of('\\'));
 }
+
+std::string pathThroughDriveZ(const std::string& linuxPath) {
+    std::string path = "Z:" + linuxPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}

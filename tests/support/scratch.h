@@ -42,3 +42,5 @@ std::vector<std::string> matchingNames(const std::string& folder, const std::str
 void removeTree(const std::string& path);
 // The folder that holds the running test program.
 std::string programFolder();
+// A Linux path as a Windows program under Wine names it, through drive Z:.
+std::string pathThroughDriveZ(const std::string& linuxPath);

@@ -32,9 +32,3 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     std::sort(entries.begin(), entries.end());
     return entries;
 }
-
-std::string pathThroughDriveZ(const std::string& linuxPath) {
-    std::string path = "Z:" + linuxPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}

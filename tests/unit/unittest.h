@@ -25,8 +25,5 @@ private:
     int draws_ = 0;
 };
 
-// A Linux path as a Windows program under Wine names it, through drive Z:.
-std::string pathThroughDriveZ(const std::string& linuxPath);
-
 // The entries of a folder, without "." and "..".
 std::vector<std::string> folderEntries(const std::string& folder);
