@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "main/errorbox.h"
-#include "platform/handle.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
 
@@ -16,26 +14,16 @@ namespace {
 std::string shownBody(std::string_view text) {
     ScratchFolder work("zekbox");
     const std::string bodyFile = work.file("body.txt");
-    const std::string reader = programFromEnvironment("ZEK_BOX_READER");
-    std::wstring commandLine =
-        toUtf16("\"" + reader + "\" " + std::to_string(GetCurrentProcessId()) + " \"" + bodyFile + "\"").value();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(toUtf16(reader).value().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, nullptr, &startup, &started)) {
+    const UniqueHandle reader = startProgram(programFromEnvironment("ZEK_BOX_READER"),
+                                             std::to_string(GetCurrentProcessId()) + " \"" + bodyFile + "\"");
+    if (!reader.valid()) {
         ADD_FAILURE() << "cannot start the box reader";
         return {};
     }
-    const UniqueHandle process(started.hProcess);
-    const UniqueHandle thread(started.hThread);
 
     messageBoxW(text, MB_OK | MB_ICONERROR);  // returns once the reader pressed OK
 
-    WaitForSingleObject(process.get(), INFINITE);
-    DWORD readerExit = 0;
-    GetExitCodeProcess(process.get(), &readerExit);
-    EXPECT_EQ(readerExit, 0u) << "the box reader found no box";
+    EXPECT_EQ(waitForExit(reader), 0u) << "the box reader found no box";
     return readFileBytes(bodyFile);
 }
 

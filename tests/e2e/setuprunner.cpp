@@ -6,11 +6,9 @@
 #include "platform/handle.h"
 #include "support/scratch.h"
 
-namespace {
+static constexpr DWORD kRunLimitMs = 300000;
 
-constexpr DWORD kRunLimitMs = 300000;
-
-UniqueHandle start(const std::string& program, const std::string& arguments) {
+UniqueHandle startProgram(const std::string& program, const std::string& arguments) {
     std::wstring commandLine = toUtf16("\"" + program + "\" " + arguments).value();
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -33,8 +31,6 @@ DWORD waitForExit(const UniqueHandle& process) {
     return code;
 }
 
-}  // namespace
-
 SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
                       const std::string& arguments) {
     static const std::string boxReader = programFromEnvironment("ZEK_BOX_READER");
@@ -42,13 +38,13 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
     removeTree(bodyFile);
 
     SetupOutcome outcome;
-    const UniqueHandle setup = start(program, arguments);
+    const UniqueHandle setup = startProgram(program, arguments);
     if (!setup.valid()) {
         outcome.exitCode = 0xFFFFFFFF;
         return outcome;
     }
     const UniqueHandle reader =
-        start(boxReader, std::to_string(GetProcessId(setup.get())) + " \"" + bodyFile + "\"");
+        startProgram(boxReader, std::to_string(GetProcessId(setup.get())) + " \"" + bodyFile + "\"");
     outcome.exitCode = waitForExit(setup);
     if (reader.valid()) waitForExit(reader);
     outcome.boxShown = fileExists(bodyFile);

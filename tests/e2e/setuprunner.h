@@ -17,6 +17,16 @@ struct SetupOutcome {
 SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
                       const std::string& arguments = "");
 
+#include "platform/handle.h"
+
+// Starts `program` with the quoted program path and `arguments` as its
+// command line, in this process's environment; invalid when it cannot start.
+UniqueHandle startProgram(const std::string& program, const std::string& arguments);
+
+// Waits for the process to end (ending it after five minutes) and gives its
+// exit code.
+DWORD waitForExit(const UniqueHandle& process);
+
 // A program path handed over by the build in the environment variable
 // `name`, as a Windows path.
 std::string programFromEnvironment(const char* name);
