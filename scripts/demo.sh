@@ -12,6 +12,8 @@ cmake --build --preset demo -j "$(nproc)"
 build=$root/build/demo
 prefix=$build/demo-prefix
 wine=$root/tools/wine.sh
+# Wine sees the Linux file system as drive Z:.
+windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 rm -rf "$prefix" "$prefix.lock"
 trap '"$wine" "$prefix" stop' EXIT
 
@@ -22,8 +24,7 @@ box=$build/demo-error-box.txt
 rm -f "$box"
 status=0
 "$wine" "$prefix" run "$build/tests/helpers/boxreader.exe" --run \
-    "Z:$(printf '%s' "$build/ZEKFirmwareUpdateTool-2.2.1-Setup.exe" | tr / '\\')" \
-    "Z:$(printf '%s' "$box" | tr / '\\')" || status=$?
+    "$(windows "$build/ZEKFirmwareUpdateTool-2.2.1-Setup.exe")" "$(windows "$box")" || status=$?
 echo "exit code: $status"
 if [ -f "$box" ]; then
     echo "error box:"
