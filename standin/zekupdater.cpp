@@ -2,6 +2,7 @@
 // "zekupdater-starts.log" beside the executable:
 //   <command line> TAB <working folder> TAB <zekupdater.l4j.ini beside it, as hex, or "-">
 //   TAB <the parent process's executable name, or "-" when it has ended>
+//   TAB <the parent process's id, in decimal (kept when it has ended)>
 // all as UTF-8, so that a test can tell exactly how it was started and by whom.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -43,24 +44,30 @@ std::string iniAsHex() {
     return hex;
 }
 
-// The executable file name of the process that started this one.
-std::string parentName() {
+struct Parent {
+    std::string name = "-";
+    DWORD id = 0;
+};
+
+// The process that started this one: its executable file name while it runs,
+// and its id, which the system keeps for this process after the parent has
+// ended (a program that starts this one and ends at once is gone already).
+Parent parent() {
+    Parent found;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return "-";
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    DWORD parent = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+        if (entry.th32ProcessID == GetCurrentProcessId()) found.id = entry.th32ParentProcessID;
     }
-    std::string name = "-";
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent != 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && found.id != 0;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == parent) name = utf8(entry.szExeFile);
+        if (entry.th32ProcessID == found.id) found.name = utf8(entry.szExeFile);
     }
     CloseHandle(snapshot);
-    return name;
+    return found;
 }
 
 }  // namespace
@@ -68,9 +75,10 @@ std::string parentName() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t folder[MAX_PATH];
     const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
+    const Parent startedBy = parent();
     const std::string line = utf8(GetCommandLineW()) + "\t" +
                              (folderLength ? utf8(folder) : std::string()) + "\t" + iniAsHex() + "\t" +
-                             parentName() + "\r\n";
+                             startedBy.name + "\t" + std::to_string(startedBy.id) + "\r\n";
 
     const HANDLE log = CreateFileW(besideMe(L"zekupdater-starts.log").c_str(), FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);

@@ -43,8 +43,9 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
         outcome.exitCode = 0xFFFFFFFF;
         return outcome;
     }
+    outcome.processId = GetProcessId(setup.get());
     const UniqueHandle reader =
-        startProgram(boxReader, std::to_string(GetProcessId(setup.get())) + " \"" + bodyFile + "\"");
+        startProgram(boxReader, std::to_string(outcome.processId) + " \"" + bodyFile + "\"");
     outcome.exitCode = waitForExit(setup);
     if (reader.valid()) waitForExit(reader);
     outcome.boxShown = fileExists(bodyFile);

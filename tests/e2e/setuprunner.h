@@ -6,6 +6,7 @@
 
 // What one run of a setup program showed.
 struct SetupOutcome {
+    DWORD processId = 0;
     DWORD exitCode = 0;
     bool boxShown = false;
     std::string boxBody;  // UTF-8, exactly as the box shows it
