@@ -6,8 +6,10 @@
 //               ("staging-write", "staging-verify"); it is deleted after the last step
 //               ("staging-delete")
 //     lookup    find the installed product's folder (also printed: "folder ...")
-//     options   write the options file into that folder (looked up first, untimed,
-//               when lookup is not asked for)
+//     options   write the options file into that folder
+//     start     start the updater in that folder through the desktop user's shell, or
+//               directly when no shell takes it ("start-route shell" or "start-route direct")
+// The steps after lookup find the folder first, untimed, when lookup is not asked for.
 // Exit code 0 when every step succeeded, 1 when one failed.
 #include <windows.h>
 
@@ -15,11 +17,14 @@
 #include <set>
 #include <string>
 
+#include "common/paths.h"
 #include "installer/innerinstaller.h"
 #include "installer/stagedcopy.h"
 #include "installer/writetemp.h"
 #include "installfolder/compatini.h"
 #include "installfolder/installdir.h"
+#include "launch/desktoplaunch.h"
+#include "main/directstart.h"
 #include "platform/files.h"
 
 namespace {
@@ -57,13 +62,13 @@ int failed(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::set<std::string> known = {"staging", "lookup", "options"};
+    const std::set<std::string> known = {"staging", "lookup", "options", "start"};
     std::set<std::string> steps;
     for (int i = 1; i < argc; ++i) {
         if (!known.contains(argv[i])) return failed(std::string("unknown step ") + argv[i]);
         steps.insert(argv[i]);
     }
-    if (steps.empty()) return failed("usage: zekbench-phases staging|lookup|options...");
+    if (steps.empty()) return failed("usage: zekbench-phases staging|lookup|options|start...");
 
     std::string stagedCopy;
     if (steps.contains("staging")) {
@@ -81,13 +86,22 @@ int main(int argc, char** argv) {
     if (steps.contains("lookup")) {
         folder = timed("lookup", findInstallDir);
         std::printf("folder %s\n", folder.c_str());
-    } else if (steps.contains("options")) {
+    } else if (steps.contains("options") || steps.contains("start")) {
         folder = findInstallDir();
+        if (folder.empty()) return failed("no install folder found");
     }
     if (steps.contains("options")) {
-        if (folder.empty()) return failed("no install folder for the options file");
         const Status written = timed("options", [&] { return writeCompatIni(folder); });
         if (written) return failed(written->text);
+    }
+    if (steps.contains("start")) {
+        const std::string updater = joinPath(folder, updaterName);
+        const bool byShell = timed("start", [&] {
+            if (!launchAsDesktopUser(updater)) return true;
+            startUpdaterDirectly(updater);
+            return false;
+        });
+        std::printf("start-route %s\n", byShell ? "shell" : "direct");
     }
 
     if (!stagedCopy.empty() && !timed("staging-delete", [&] { return deleteFile(stagedCopy); })) {

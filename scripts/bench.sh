@@ -96,17 +96,21 @@ field() { printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
 
 starts_count() { if [ -f "$starts" ]; then wc -l <"$starts"; else echo 0; fi; }
 
-# The updater that a run started has written its line and ended.
+# await_updater NAME COUNT SERIES: waits until the updater that a run started
+# has written its line after the COUNT lines before it, and has ended; records
+# the process that started it (the desktop's explorer.exe when the start went
+# through the desktop's shell) for the series.
 await_updater() {
-    [ "${ZEK_BENCH_INSTALL_ONLY:-}" = "" ] || return 0
     name=$1
     before=$2
+    series=$3
     tries=0
     while [ "$(starts_count)" -le "$before" ]; do
         tries=$((tries + 1))
         [ $tries -le 200 ] || fail "$name did not start the updater"
         sleep 0.05
     done
+    tail -n 1 "$starts" | tr -d '\r' | cut -f 4 >>"$work/starters-$series"
     sleep 0.2
 }
 
@@ -131,7 +135,7 @@ entries $others
 say "T1: a round to warm up"
 before=$(starts_count)
 setup_run "the setup run" time >/dev/null
-await_updater "the setup run" "$before"
+await_updater "the setup run" "$before" warm-up
 installer_run "the installer run" time >/dev/null
 empty_run "the empty program" time >/dev/null
 
@@ -141,7 +145,7 @@ while [ $i -le "$runs" ]; do
     entries $others
     before=$(starts_count)
     a=$(field ms "$(setup_run "setup run $i" time)")
-    await_updater "setup run $i" "$before"
+    await_updater "setup run $i" "$before" T1
     entries $others
     b=$(field ms "$(installer_run "installer run $i" time)")
     e=$(field ms "$(empty_run "empty program run $i" time)")
@@ -158,7 +162,7 @@ while [ $i -le "$runs" ]; do
     say "M1: round $i of $runs"
     before=$(starts_count)
     line=$(setup_run "setup run $i under the measurer" peak)
-    await_updater "setup run $i under the measurer" "$before"
+    await_updater "setup run $i under the measurer" "$before" M1
     field peak "$line" >>"$work/a-peak"
     field private "$line" >>"$work/a-private"
     line=$(empty_run "empty program run $i under the measurer" peak)
@@ -171,9 +175,11 @@ i=1
 while [ $i -le "$runs" ]; do
     say "T2: the setup's own steps, round $i of $runs"
     entries $others
-    steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options)
+    before=$(starts_count)
+    steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options start)
+    await_updater "steps run $i" "$before" T2
     [ -z "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ] || fail "steps run $i left a staged copy"
-    for step in staging-write staging-verify staging-delete lookup options; do
+    for step in staging-write staging-verify staging-delete lookup options start start-route; do
         printf '%s\n' "$steps" | sed -n "s/^$step //p" >>"$work/step-$step"
     done
     i=$((i + 1))
@@ -194,40 +200,55 @@ done
 run "removing the other uninstall entries" "$bench/zekbench-entries.exe" clear >/dev/null
 
 # The table.
-staging=$(awk -v w="$(median "$work/step-staging-write")" -v v="$(median "$work/step-staging-verify")" \
-    -v d="$(median "$work/step-staging-delete")" 'BEGIN { print w + v + d }')
-own=$(median "$work/own")
-share() { awk -v part="$1" -v whole="$own" 'BEGIN { if (whole > 0) printf "%.0f%% of T2", 100 * part / whole; else print "" }'; }
 ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
 mib() { awk -v v="$1" 'BEGIN { printf "%.2f MiB", v / 1048576 }'; }
-row() { printf '%-6s  %-56s %-13s %s\n' "$1" "$2" "${3:-}" "${4:-}"; }
+fixed() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%.*f", d, v }'; }
+sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; print s }' "$@"; }
+row() { printf '%-6s  %-58s %-12s %s\n' "$1" "$2" "${3:-}" "${4:-}"; }
+# by_explorer SERIES: how many of the series' updater starts came from the desktop's shell.
+by_explorer() { echo "$(grep -cix 'explorer.exe' "$work/starters-$1" || true) of $(wc -l <"$work/starters-$1")"; }
 
+own=$(median "$work/own")
+share() { awk -v part="$1" -v whole="$own" 'BEGIN { if (whole > 0) printf "%.0f%% of T2", 100 * part / whole }'; }
+staging=$(sum "$(median "$work/step-staging-write")" "$(median "$work/step-staging-verify")" \
+    "$(median "$work/step-staging-delete")")
+lookup=$(median "$work/step-lookup")
+options=$(median "$work/step-options")
+start=$(median "$work/step-start")
+rest=$(awk -v own="$own" -v steps="$(sum "$staging" "$lookup" "$options" "$start")" 'BEGIN { print own - steps }')
 a_peak=$(median "$work/a-peak")
 e_peak=$(median "$work/e-peak")
 a_private=$(median "$work/a-private")
 e_private=$(median "$work/e-private")
-lookup_small=$(median "$work/lookup-500")
-lookup_large=$(median "$work/lookup-5000")
 
 echo
-echo "ZEK setup benchmark: $(basename "$setup") around $payload ($payload_size bytes)"
-echo "Medians of $runs runs each, taken in turn. A: the setup program's whole run. B: the installer"
-echo "alone ($switches). E: an empty Windows program. A and B start with the product installed"
-echo "and $others other uninstall entries."
+echo "ZEK setup benchmark: $(basename "$setup") around $payload ($payload_size bytes)."
+echo "Each value is the median of $runs runs, taken in turn. A: the setup program's whole run (install,"
+echo "lookup, options file, updater start). B: the installer alone with $switches."
+echo "E: an empty Windows program. A and B start with the product installed and $others other"
+echo "uninstall entries before its own. Targets are shown for reference; the script does not judge."
 echo
-row figure "what (runs it came from)" value "target"
-row T1 "time overhead, A / (B + E), per round" "$(awk -v v="$(median "$work/ratio")" 'BEGIN { printf "%.3f", v }')" "<= 1.04"
-row "" "  A: the setup's whole run" "$(ms "$(median "$work/a")")"
+row figure "what (from which runs)" value target
+row T1 "time overhead A / (B + E), per round of A, B, E" "$(fixed "$(median "$work/ratio")" 3)" "<= 1.04"
+row "" "  A: the setup program's whole run" "$(ms "$(median "$work/a")")"
+row "" "     its updater started by the desktop's explorer.exe" "$(by_explorer T1)"
 row "" "  B: the installer alone" "$(ms "$(median "$work/b")")"
 row "" "  E: the empty program" "$(ms "$(median "$work/e")")"
-row T2 "the setup's own time, A - B - E, per round" "$(ms "$own")"
+row T2 "the setup program's own time A - B - E, per round" "$(ms "$own")"
 row "" "  staging: write, verify, delete (steps runs)" "$(ms "$staging")" "$(share "$staging")"
-row "" "  lookup over $others other entries (steps runs)" "$(ms "$(median "$work/step-lookup")")" "$(share "$(median "$work/step-lookup")")"
-row "" "  options file (steps runs)" "$(ms "$(median "$work/step-options")")" "$(share "$(median "$work/step-options")")"
-row M1 "peak working set, A - E (runs under the measurer)" "$(mib $((a_peak - e_peak)))" "<= payload + 1 MiB = $(mib $((payload_size + 1048576)))"
-row "" "  of which private memory at the end, A - E" "$(mib $((a_private - e_private)))"
-row "" "  A's peak working set; E's" "$(mib "$a_peak")" "$(mib "$e_peak")"
-row S1 "findInstallDir over 500 entries, the product's last" "$(ms "$lookup_small")"
-row "" "findInstallDir over 5,000 entries, the product's last" "$(ms "$lookup_large")" "<= 100 ms"
-row "" "ratio 5,000 / 500, per round" "$(awk -v v="$(median "$work/lookup-ratio")" 'BEGIN { printf "%.2f", v }')" "<= 11"
-row Z1 "executable size - payload size" "$(awk -v v=$((setup_size - payload_size)) 'BEGIN { printf "%.1f KiB", v / 1024 }')" "<= 300 KiB"
+row "" "  lookup with $others other entries (steps runs)" "$(ms "$lookup")" "$(share "$lookup")"
+row "" "  options file (steps runs)" "$(ms "$options")" "$(share "$options")"
+row "" "  updater start, $(grep -cx shell "$work/step-start-route" || true) of $runs by a shell (steps runs)" \
+    "$(ms "$start")" "$(share "$start")"
+row "" "     of those started by the desktop's explorer.exe" "$(by_explorer T2)"
+row "" "  rest: T2 less the steps (process start, output pipe)" "$(ms "$rest")" "$(share "$rest")"
+row M1 "peak working set A - E (runs under the measurer)" "$(mib $((a_peak - e_peak)))" \
+    "<= payload + 1 MiB = $(mib $((payload_size + 1048576)))"
+row "" "  A: peak working set; E: peak working set" "$(mib "$a_peak")" "$(mib "$e_peak")"
+row "" "  private memory at the end A - E" "$(mib $((a_private - e_private)))"
+row "" "  payload" "$(mib "$payload_size")"
+row S1 "findInstallDir over 500 entries, the product's last" "$(ms "$(median "$work/lookup-500")")"
+row "" "findInstallDir over 5,000 entries, the product's last" "$(ms "$(median "$work/lookup-5000")")" "<= 100 ms"
+row "" "ratio 5,000 / 500, per round" "$(fixed "$(median "$work/lookup-ratio")" 2)" "<= 11"
+row Z1 "executable size - payload size" "$(awk -v v=$((setup_size - payload_size)) 'BEGIN { printf "%.1f KiB", v / 1024 }')" \
+    "<= 300 KiB"
