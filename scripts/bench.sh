@@ -47,6 +47,10 @@ inprefix() { "$root/tools/wine.sh" "$prefix" run "$@"; }
 
 cleanup() {
     "$root/tools/desktop.sh" "$prefix" stop >/dev/null 2>&1 || true
+    # Once its prefix is gone a wineserver can no longer be reached: ask
+    # again should the first request have left it running.
+    timeout 10 "$root/tools/wine.sh" "$prefix" wait >/dev/null 2>&1 ||
+        "$root/tools/wine.sh" "$prefix" stop >/dev/null 2>&1 || true
     rm -rf "$prefix" "$prefix.lock" "$work"
 }
 trap cleanup EXIT
@@ -119,7 +123,8 @@ await_updater() {
 entries() { run "setting $1 other uninstall entries" "$bench/zekbench-entries.exe" others "$1" >/dev/null; }
 
 median() {
-    sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    sort -g "$1" | awk '{ v[NR] = $1 }
+        END { printf "%.6f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 setup_run() { measure "$1" "$2" "$(windows "$setup")"; }
@@ -203,7 +208,8 @@ run "removing the other uninstall entries" "$bench/zekbench-entries.exe" clear >
 ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
 mib() { awk -v v="$1" 'BEGIN { printf "%.2f MiB", v / 1048576 }'; }
 fixed() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%.*f", d, v }'; }
-sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; print s }' "$@"; }
+sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; printf "%.6f\n", s }' "$@"; }
+difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", a - b }'; }
 row() { printf '%-6s  %-58s %-12s %s\n' "$1" "$2" "${3:-}" "${4:-}"; }
 # by_explorer SERIES: how many of the series' updater starts came from the desktop's shell.
 by_explorer() { echo "$(grep -cix 'explorer.exe' "$work/starters-$1" || true) of $(wc -l <"$work/starters-$1")"; }
@@ -215,7 +221,7 @@ staging=$(sum "$(median "$work/step-staging-write")" "$(median "$work/step-stagi
 lookup=$(median "$work/step-lookup")
 options=$(median "$work/step-options")
 start=$(median "$work/step-start")
-rest=$(awk -v own="$own" -v steps="$(sum "$staging" "$lookup" "$options" "$start")" 'BEGIN { print own - steps }')
+rest=$(difference "$own" "$(sum "$staging" "$lookup" "$options" "$start")")
 a_peak=$(median "$work/a-peak")
 e_peak=$(median "$work/e-peak")
 a_private=$(median "$work/a-private")
@@ -242,13 +248,13 @@ row "" "  updater start, $(grep -cx shell "$work/step-start-route" || true) of $
     "$(ms "$start")" "$(share "$start")"
 row "" "     of those started by the desktop's explorer.exe" "$(by_explorer T2)"
 row "" "  rest: T2 less the steps (process start, output pipe)" "$(ms "$rest")" "$(share "$rest")"
-row M1 "peak working set A - E (runs under the measurer)" "$(mib $((a_peak - e_peak)))" \
-    "<= payload + 1 MiB = $(mib $((payload_size + 1048576)))"
+row M1 "peak working set A - E (runs under the measurer)" "$(mib "$(difference "$a_peak" "$e_peak")")" \
+    "<= payload + 1 MiB = $(mib "$(sum "$payload_size" 1048576)")"
 row "" "  A: peak working set; E: peak working set" "$(mib "$a_peak")" "$(mib "$e_peak")"
-row "" "  private memory at the end A - E" "$(mib $((a_private - e_private)))"
+row "" "  private memory at the end A - E" "$(mib "$(difference "$a_private" "$e_private")")"
 row "" "  payload" "$(mib "$payload_size")"
 row S1 "findInstallDir over 500 entries, the product's last" "$(ms "$(median "$work/lookup-500")")"
 row "" "findInstallDir over 5,000 entries, the product's last" "$(ms "$(median "$work/lookup-5000")")" "<= 100 ms"
 row "" "ratio 5,000 / 500, per round" "$(fixed "$(median "$work/lookup-ratio")" 2)" "<= 11"
-row Z1 "executable size - payload size" "$(awk -v v=$((setup_size - payload_size)) 'BEGIN { printf "%.1f KiB", v / 1024 }')" \
+row Z1 "executable size - payload size" "$(awk -v v="$(difference "$setup_size" "$payload_size")" 'BEGIN { printf "%.1f KiB", v / 1024 }')" \
     "<= 300 KiB"
