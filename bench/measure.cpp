@@ -92,7 +92,7 @@ int peakRun(int argc, wchar_t** argv) {
         DWORD reply = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT: {
-            if (event.u.CreateProcessInfo.hFile != nullptr) CloseHandle(event.u.CreateProcessInfo.hFile);
+            const UniqueHandle image(event.u.CreateProcessInfo.hFile);
             SIZE_T done = 0;
             armed = ReadProcessMemory(child.process.get(), exitCall, &original, 1, &done) && done == 1 &&
                     original == *exitCall &&
@@ -100,9 +100,10 @@ int peakRun(int argc, wchar_t** argv) {
             FlushInstructionCache(child.process.get(), exitCall, 1);
             break;
         }
-        case LOAD_DLL_DEBUG_EVENT:
-            if (event.u.LoadDll.hFile != nullptr) CloseHandle(event.u.LoadDll.hFile);
+        case LOAD_DLL_DEBUG_EVENT: {
+            const UniqueHandle library(event.u.LoadDll.hFile);
             break;
+        }
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& exception = event.u.Exception.ExceptionRecord;
             if (exception.ExceptionCode != EXCEPTION_BREAKPOINT) {
