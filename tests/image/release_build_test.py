@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The release build: it embeds only the installer whose SHA-256 it was given,
-and two builds of it in two folders, at two different times, give the same
-executable byte for byte.
+and two builds of it, of the sources in two folders into two build folders, at
+two different times, give the same executable byte for byte.
 
     release_build_test.py <cmake> <source folder> <an installer-like .exe> <scratch folder>
 
@@ -26,13 +26,14 @@ def sha256(path):
         return hashlib.sha256(file.read()).hexdigest()
 
 
-def run(*arguments):
-    done = subprocess.run(arguments, cwd=SOURCE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+def run(*arguments, source=SOURCE):
+    done = subprocess.run(arguments, cwd=source, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return done.returncode, done.stdout
 
 
-def configure(build, payload, *settings):
-    return run(CMAKE, "--preset", "release", "-B", build, "-DZEK_INNER_INSTALLER=" + payload, *settings)
+def configure(build, payload, *settings, source=SOURCE):
+    return run(CMAKE, "--preset", "release", "-B", build, "-DZEK_INNER_INSTALLER=" + payload, *settings,
+               source=source)
 
 
 def build_program(build):
@@ -89,14 +90,16 @@ class PinnedInstaller(unittest.TestCase):
 
 
 class ReleaseBuild(unittest.TestCase):
-    def test_is_byte_for_byte_the_same_in_another_folder_at_another_time_and_refuses_a_changed_installer(self):
+    def test_is_byte_for_byte_the_same_from_other_folders_at_another_time(self):
         pin = "-DZEK_INNER_INSTALLER_SHA256=" + sha256(payload)
-        first = os.path.join(folder, "first")
-        second = os.path.join(folder, "second", "in a folder elsewhere")
+        copied_sources = os.path.join(folder, "sources elsewhere")
+        shutil.copytree(SOURCE, copied_sources, ignore=shutil.ignore_patterns("build", ".git"))
         programs = []
-        for build in (first, second):
+        for source, build in ((SOURCE, os.path.join(folder, "first")),
+                              (copied_sources, os.path.join(folder, "second", "in a folder elsewhere"))):
             started = time.time()
-            self.assertEqual(configure(build, payload, pin)[0], 0)
+            code, output = configure(build, payload, pin, source=source)
+            self.assertEqual(code, 0, output)
             code, output = build_program(build)
             self.assertEqual(code, 0, output)
             programs.append(os.path.join(build, PROGRAM))
@@ -105,13 +108,21 @@ class ReleaseBuild(unittest.TestCase):
         with open(programs[0], "rb") as a, open(programs[1], "rb") as b:
             self.assertTrue(a.read() == b.read(), "the two builds differ")
 
-        # The installer changes after configuring: the build refuses it too.
-        with open(payload, "ab") as file:
+    def test_refuses_an_installer_changed_after_configuring(self):
+        changing = os.path.join(folder, "changing.exe")
+        shutil.copyfile(payload, changing)
+        build = os.path.join(folder, "changed")
+        pinned = sha256(changing)
+        code, output = configure(build, changing, "-DZEK_INNER_INSTALLER_SHA256=" + pinned)
+        self.assertEqual(code, 0, output)
+        with open(changing, "ab") as file:
             file.write(b"\0")
-        code, output = build_program(first)
+
+        code, output = build_program(build)
         self.assertNotEqual(code, 0, output)
-        self.assertIn(sha256(payload), output)
-        self.assertIn(pin.split("=")[1], output)
+        self.assertIn(sha256(changing), output)
+        self.assertIn(pinned, output)
+        self.assertFalse(os.path.exists(os.path.join(build, PROGRAM)))
 
 
 if __name__ == "__main__":
