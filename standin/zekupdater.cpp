@@ -1,8 +1,10 @@
 // Stand-in for the product's updater. Each start appends one line to
 // "zekupdater-starts.log" beside the executable:
 //   <command line> TAB <working folder> TAB <zekupdater.l4j.ini beside it, as hex, or "-">
-// all as UTF-8, so that a test can tell exactly how it was started.
+//   TAB <the parent process's executable name, or "-" when it has ended>
+// all as UTF-8, so that a test can tell exactly how it was started and by whom.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -41,13 +43,34 @@ std::string iniAsHex() {
     return hex;
 }
 
+// The executable file name of the process that started this one.
+std::string parentName() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return "-";
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+    }
+    std::string name = "-";
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent != 0;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == parent) name = utf8(entry.szExeFile);
+    }
+    CloseHandle(snapshot);
+    return name;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t folder[MAX_PATH];
     const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
     const std::string line = utf8(GetCommandLineW()) + "\t" +
-                             (folderLength ? utf8(folder) : std::string()) + "\t" + iniAsHex() + "\r\n";
+                             (folderLength ? utf8(folder) : std::string()) + "\t" + iniAsHex() + "\t" +
+                             parentName() + "\r\n";
 
     const HANDLE log = CreateFileW(besideMe(L"zekupdater-starts.log").c_str(), FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);

@@ -6,6 +6,10 @@
 #   wine.sh PREFIX reg ARGS...     run Wine's reg tool
 #   wine.sh PREFIX stop            end the prefix's wineserver and its programs
 #   wine.sh PREFIX wait            wait until the prefix's wineserver has ended
+# A prefix is made with Wine's null window driver (windows off-screen, no X
+# display needed) unless ZEK_WINE_GRAPHICS=x11 is set when it is made; the
+# X display of such a prefix is the one named in PREFIX/.zek-display
+# (tools/desktop.sh starts it).
 set -eu
 
 prefix=$1
@@ -17,6 +21,10 @@ WINEDEBUG=${ZEK_WINEDEBUG:--all}
 # ZEK_WINEDLLOVERRIDES adds load orders of a test's own, e.g. "uxtheme=n,b".
 WINEDLLOVERRIDES="mscoree,mshtml=${ZEK_WINEDLLOVERRIDES:+;$ZEK_WINEDLLOVERRIDES}"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ -f "$prefix/.zek-display" ]; then
+    DISPLAY=$(cat "$prefix/.zek-display")
+    export DISPLAY
+fi
 
 ensure() {
     [ -f "$prefix/.zek-ready" ] && return 0
@@ -25,8 +33,9 @@ ensure() {
         flock 9
         if [ ! -f "$prefix/.zek-ready" ]; then
             wineboot -i >/dev/null 2>&1
-            # No X display here: windows are created off-screen.
-            wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+            # Without an X display, windows are created off-screen.
+            wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "${ZEK_WINE_GRAPHICS:-null}" /f \
+                >/dev/null 2>&1
             # A crashing program ends with its exception code instead of
             # waiting in the debugger.
             for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \

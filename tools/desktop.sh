@@ -1,0 +1,69 @@
+#!/bin/sh
+# A throwaway Wine prefix with a desktop: an X display of its own (Xvfb) and
+# Wine's X11 driver, so that Wine's desktop process runs and serves the
+# desktop's shell objects as Windows' own shell does.
+#   desktop.sh PREFIX start HOLDER   start Xvfb, the prefix's wineserver and HOLDER
+#                                    (tests/helpers/windowholder.exe), which keeps a
+#                                    window open; returns once the desktop's shell answers
+#   desktop.sh PREFIX stop           end the prefix's programs, its wineserver and Xvfb
+set -eu
+
+prefix=$1
+action=$2
+here=$(cd "$(dirname "$0")" && pwd)
+wine_sh=$here/wine.sh
+
+stop() {
+    "$wine_sh" "$prefix" stop
+    if [ -f "$prefix/.zek-xvfb-pid" ]; then
+        kill "$(cat "$prefix/.zek-xvfb-pid")" 2>/dev/null || true
+        rm -f "$prefix/.zek-xvfb-pid"
+    fi
+    rm -f "$prefix/.zek-display" "$prefix/.zek-desktop-ready"
+}
+
+start() {
+    holder=$1
+    stop
+    mkdir -p "$prefix"
+    # Xvfb picks a free display and writes its number once it accepts clients.
+    number_file=$prefix/.zek-xvfb-number
+    rm -f "$number_file"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" </dev/null >/dev/null 2>&1 &
+    echo $! >"$prefix/.zek-xvfb-pid"
+    tries=0
+    while [ ! -s "$number_file" ]; do
+        tries=$((tries + 1))
+        if [ $tries -gt 100 ] || ! kill -0 "$(cat "$prefix/.zek-xvfb-pid")" 2>/dev/null; then
+            echo "desktop.sh: Xvfb did not start" >&2
+            stop
+            exit 1
+        fi
+        sleep 0.1
+    done
+    echo ":$(cat "$number_file")" >"$prefix/.zek-display"
+    rm -f "$number_file"
+
+    ZEK_WINE_GRAPHICS=x11 "$wine_sh" "$prefix" start
+    ready=$prefix/.zek-desktop-ready
+    windows_ready=$(printf 'Z:%s' "$ready" | tr / '\\')
+    # The holder lives until the wineserver ends it; it gets no output of
+    # ours, or whoever reads that would wait for it.
+    "$wine_sh" "$prefix" run "$holder" "$windows_ready" </dev/null >/dev/null 2>&1 &
+    tries=0
+    while [ ! -f "$ready" ]; do
+        tries=$((tries + 1))
+        if [ $tries -gt 600 ]; then
+            echo "desktop.sh: the desktop's shell did not answer within 60 s" >&2
+            stop
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+case $action in
+    start) start "$3" ;;
+    stop) stop ;;
+    *) echo "desktop.sh: unknown action $action" >&2; exit 2 ;;
+esac
