@@ -7,6 +7,7 @@
 #include "installer/stagedcopy.h"
 #include "installer/writetemp.h"
 #include "main/errorbox.h"
+#include "platform/dllsearch.h"
 #include "platform/files.h"
 
 namespace {
@@ -18,6 +19,7 @@ const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n
 }  // namespace
 
 int main() {
+    limitDllSearchToSystemFolder();
     auto staged = writeTemp(kStagingPattern, innerInstaller());
     if (staged.error) fatal(kStagingFailed + staged.error->text);
     const std::string stagedCopy = staged.value;
