@@ -8,36 +8,33 @@
 #include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/systemtext.h"
+#include "platform/unique.h"
 
 namespace {
 
-// Owns an initialised attribute list that names the only handles a child
-// may inherit.
+void deleteAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list) { DeleteProcThreadAttributeList(list); }
+
+// An initialised attribute list that names the only handles a child may
+// inherit.
 class InheritedHandleList {
 public:
     explicit InheritedHandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
-    InheritedHandleList(const InheritedHandleList&) = delete;
-    InheritedHandleList& operator=(const InheritedHandleList&) = delete;
-    ~InheritedHandleList() {
-        if (initialised_) DeleteProcThreadAttributeList(list());
-    }
 
     Status initialise() {
         SIZE_T size = 0;
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         storage_.resize(size);
-        if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) return failure();
-        initialised_ = true;
-        if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+        const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return failure();
+        list_.reset(list);
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                        handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
             return failure();
         }
         return std::nullopt;
     }
 
-    LPPROC_THREAD_ATTRIBUTE_LIST list() {
-        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    }
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_.get(); }
 
 private:
     static Error failure() {
@@ -47,7 +44,8 @@ private:
 
     std::vector<HANDLE> handles_;
     std::vector<unsigned char> storage_;
-    bool initialised_ = false;
+    // After the storage it lives in, so that it is deleted before that is freed.
+    Unique<LPPROC_THREAD_ATTRIBUTE_LIST, &deleteAttributeList> list_;
 };
 
 SECURITY_ATTRIBUTES inheritable() {

@@ -40,9 +40,9 @@ const RegistryCalls& registryCalls() {
 
 }  // namespace
 
-void RegistryKey::reset() {
-    const HKEY key = std::exchange(key_, nullptr);
-    if (key != nullptr && registryCalls().closeKey != nullptr) registryCalls().closeKey(key);
+bool closeRegistryKey(HKEY key) {
+    const RegistryCalls& calls = registryCalls();
+    return calls.closeKey != nullptr && calls.closeKey(key) == ERROR_SUCCESS;
 }
 
 Result<RegistryKey> openKeyForReading(HKEY parent, const std::string& path) {

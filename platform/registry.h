@@ -3,37 +3,19 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/error.h"
+#include "platform/unique.h"
 
 // Thin wrappers of advapi32's registry calls, which are loaded from the
 // system folder. Names are UTF-8; an error's code is the registry's result.
 
+// RegCloseKey; false when it failed.
+bool closeRegistryKey(HKEY key);
+
 // Owns an open registry key and closes it when it goes out of scope.
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    explicit RegistryKey(HKEY key) : key_(key) {}
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    RegistryKey(RegistryKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-    RegistryKey& operator=(RegistryKey&& other) noexcept {
-        if (this != &other) {
-            reset();
-            key_ = std::exchange(other.key_, nullptr);
-        }
-        return *this;
-    }
-    ~RegistryKey() { reset(); }
-
-    HKEY get() const { return key_; }
-    void reset();
-
-private:
-    HKEY key_ = nullptr;
-};
+using RegistryKey = Unique<HKEY, &closeRegistryKey>;
 
 // A value as stored: its type and all of its data bytes.
 struct RegistryValue {

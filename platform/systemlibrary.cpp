@@ -8,9 +8,5 @@ SystemLibrary::SystemLibrary(const wchar_t* fileName) {
     if (length == 0 || length >= MAX_PATH) return;
     const std::wstring path = std::wstring(folder, length) + L"\\" + fileName;
     // The library's own imports are then looked up from the system folder too.
-    module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-SystemLibrary::~SystemLibrary() {
-    if (module_ != nullptr) FreeLibrary(module_);
+    module_.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }

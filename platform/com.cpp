@@ -1,0 +1,80 @@
+#include "platform/com.h"
+
+#include <cstdio>
+
+#include "common/text.h"
+#include "platform/systemlibrary.h"
+
+namespace {
+
+using CoInitializeExFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
+using CoUninitializeFunction = void(WINAPI*)();
+using ClassFromTextFunction = HRESULT(WINAPI*)(LPCOLESTR, LPCLSID);
+using CoCreateInstanceFunction = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+
+struct ComCalls {
+    SystemLibrary ole32{L"ole32.dll"};
+    CoInitializeExFunction initialise = ole32.function<CoInitializeExFunction>("CoInitializeEx");
+    CoUninitializeFunction uninitialise = ole32.function<CoUninitializeFunction>("CoUninitialize");
+    ClassFromTextFunction classFromProgId = ole32.function<ClassFromTextFunction>("CLSIDFromProgID");
+    ClassFromTextFunction classFromString = ole32.function<ClassFromTextFunction>("CLSIDFromString");
+    CoCreateInstanceFunction createInstance =
+        ole32.function<CoCreateInstanceFunction>("CoCreateInstance");
+
+    bool loaded() const {
+        return initialise != nullptr && uninitialise != nullptr && classFromProgId != nullptr &&
+               classFromString != nullptr && createInstance != nullptr;
+    }
+};
+
+const ComCalls& comCalls() {
+    static const ComCalls calls;
+    return calls;
+}
+
+const HRESULT kNotLoaded = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+
+Result<CLSID> classFromText(ClassFromTextFunction lookUp, const char* call, const std::string& text) {
+    const auto wide = toUtf16(text);
+    if (!wide) return {{}, comError(std::string(call) + " " + text, E_INVALIDARG)};
+    CLSID classId{};
+    const HRESULT result = lookUp(wide->c_str(), &classId);
+    if (result != S_OK) return {{}, comError(std::string(call) + " " + text, result)};
+    return {classId, std::nullopt};
+}
+
+}  // namespace
+
+Error comError(const std::string& call, HRESULT result) {
+    const auto code = static_cast<std::uint32_t>(result);
+    char hex[11];
+    std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(code));
+    return makeError(call + ": HRESULT " + hex, code);
+}
+
+void uninitialiseCom(bool) { comCalls().uninitialise(); }
+
+Result<ComInitialisation> initialiseSingleThreadedApartment() {
+    const ComCalls& calls = comCalls();
+    if (!calls.loaded()) return {{}, comError("CoInitializeEx", kNotLoaded)};
+    const HRESULT result = calls.initialise(nullptr, COINIT_APARTMENTTHREADED);
+    if (result == S_OK || result == S_FALSE) return {ComInitialisation(true), std::nullopt};
+    if (result == RPC_E_CHANGED_MODE) return {ComInitialisation(false), std::nullopt};
+    return {{}, comError("CoInitializeEx", result)};
+}
+
+Result<CLSID> classFromProgId(const std::string& progId) {
+    if (!comCalls().loaded()) return {{}, comError("CLSIDFromProgID " + progId, kNotLoaded)};
+    return classFromText(comCalls().classFromProgId, "CLSIDFromProgID", progId);
+}
+
+Result<CLSID> classFromString(const std::string& text) {
+    if (!comCalls().loaded()) return {{}, comError("CLSIDFromString " + text, kNotLoaded)};
+    return classFromText(comCalls().classFromString, "CLSIDFromString", text);
+}
+
+HRESULT createInstance(REFCLSID classId, DWORD context, REFIID interfaceId, void** object) {
+    *object = nullptr;
+    if (!comCalls().loaded()) return kNotLoaded;
+    return comCalls().createInstance(classId, nullptr, context, interfaceId, object);
+}
