@@ -25,6 +25,7 @@
 #include "installfolder/installdir.h"
 #include "launch/desktoplaunch.h"
 #include "main/directstart.h"
+#include "platform/dllsearch.h"
 #include "platform/files.h"
 
 namespace {
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
         steps.insert(argv[i]);
     }
     if (steps.empty()) return failed("usage: zekbench-phases staging|lookup|options|start...");
+    // As the setup program does first, so that the steps load their DLLs as there.
+    limitDllSearchToSystemFolder();
 
     std::string stagedCopy;
     if (steps.contains("staging")) {
