@@ -173,6 +173,14 @@ while [ $i -le "$runs" ]; do
     line=$(empty_run "empty program run $i under the measurer" peak)
     field peak "$line" >>"$work/e-peak"
     field private "$line" >>"$work/e-private"
+    line=$(measure "steps run $i under the measurer" peak "$(windows "$bench/zekbench-phases.exe")" \
+        staging lookup options)
+    field peak "$line" >>"$work/steps-peak"
+    before=$(starts_count)
+    line=$(measure "steps run $i with the start under the measurer" peak "$(windows "$bench/zekbench-phases.exe")" \
+        staging lookup options start)
+    await_updater "steps run $i with the start under the measurer" "$before" M1-steps
+    field peak "$line" >>"$work/steps-start-peak"
     i=$((i + 1))
 done
 
@@ -251,6 +259,9 @@ row "" "  rest: T2 less the steps (process start, output pipe)" "$(ms "$rest")" 
 row M1 "peak working set A - E (runs under the measurer)" "$(mib "$(difference "$a_peak" "$e_peak")")" \
     "<= payload + 1 MiB = $(mib "$(sum "$payload_size" 1048576)")"
 row "" "  A: peak working set; E: peak working set" "$(mib "$a_peak")" "$(mib "$e_peak")"
+row "" "  steps up to the options file - E (steps runs)" "$(mib "$(difference "$(median "$work/steps-peak")" "$e_peak")")"
+row "" "  steps with the updater start - E (steps runs)" \
+    "$(mib "$(difference "$(median "$work/steps-start-peak")" "$e_peak")")"
 row "" "  private memory at the end A - E" "$(mib "$(difference "$a_private" "$e_private")")"
 row "" "  payload" "$(mib "$payload_size")"
 row S1 "findInstallDir over 500 entries, the product's last" "$(ms "$(median "$work/lookup-500")")"
