@@ -71,11 +71,22 @@ bool creatable(const wchar_t* clsidText, DWORD context) {
     return created == S_OK;
 }
 
+// Neither shell can start the updater for the scope.
+struct ScopedNoShell {
+    ScopedUnregisteredClass desktopShell{kShellWindows};
+    ScopedUnregisteredClass shellObject{kShellApplication};
+    bool made() const { return desktopShell.made() && shellObject.made(); }
+};
+
+void reregisterShells() {
+    ScopedUnregisteredClass::reregister(kShellWindows);
+    ScopedUnregisteredClass::reregister(kShellApplication);
+}
+
 class Completion : public SetupRun {
 protected:
     void SetUp() override {
-        ScopedUnregisteredClass::reregister(kShellWindows);
-        ScopedUnregisteredClass::reregister(kShellApplication);
+        reregisterShells();
         SetupRun::SetUp();
     }
 
@@ -119,9 +130,8 @@ TEST_F(Completion, WithoutTheDesktopsShellTheShellObjectOfTheSetupProgramStartsT
 }
 
 TEST_F(Completion, WithoutEitherShellTheUpdaterStartsDirectlyInTheSetupsFolder) {
-    const ScopedUnregisteredClass noDesktopShell(kShellWindows);
-    const ScopedUnregisteredClass noShellObject(kShellApplication);
-    ASSERT_TRUE(noDesktopShell.made() && noShellObject.made());
+    const ScopedNoShell noShell;
+    ASSERT_TRUE(noShell.made());
     ASSERT_FALSE(creatable(kShellApplication, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER));
 
     const SetupOutcome run = runSetup(setup, work.path());
@@ -183,7 +193,13 @@ TEST_F(Completion, RunningTwiceLeavesTheSameOptionsFile) {
     EXPECT_TRUE(stagedCopies().empty());
 }
 
-class FakeCompletion : public FakeInstallerRun {};
+class FakeCompletion : public FakeInstallerRun {
+protected:
+    void SetUp() override {
+        reregisterShells();
+        FakeInstallerRun::SetUp();
+    }
+};
 
 TEST_F(FakeCompletion, InstallerThatEndsWellButInstallsNothingShowsTheFirstBox) {
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
@@ -198,7 +214,9 @@ TEST_F(FakeCompletion, InstallerThatEndsWellButInstallsNothingShowsTheFirstBox) 
     EXPECT_TRUE(stagedCopies().empty());
 }
 
-TEST_F(FakeCompletion, ProductWithoutAnUpdaterEndsWithoutABox) {
+TEST_F(FakeCompletion, UpdaterThatCannotBeStartedAtAllEndsTheRunWithoutABox) {
+    const ScopedNoShell noShell;
+    ASSERT_TRUE(noShell.made());
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + kProductFolder);
 
     const SetupOutcome run = runSetup(program, work.path());
