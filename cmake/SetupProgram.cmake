@@ -1,24 +1,36 @@
-# zek_add_setup_program(<target> OUTPUT_NAME <name> PAYLOAD <installer> [PAYLOAD_TARGET <target>])
-# Links the setup program around the given installer file. PAYLOAD_TARGET
-# names the target that builds the installer, when the build makes it.
+# The program's application manifest, the one resource of the setup program.
+add_library(zek_program_manifest OBJECT ${PROJECT_SOURCE_DIR}/resources/manifest.rc)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/manifest.rc PROPERTIES
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/setup.manifest)
+
+# zek_add_setup_program(<target> OUTPUT_NAME <name> PAYLOAD <installer>
+#                       [PAYLOAD_SHA256 <hash>] [PAYLOAD_TARGET <target>] [SOURCES <files...>])
+# Links the setup program around the given installer file, which must have
+# the SHA-256 PAYLOAD_SHA256 when that is given. PAYLOAD_TARGET names the
+# target that builds the installer, when the build makes it. SOURCES are
+# linked in before the program's library, so they can stand in for a part of it.
 function(zek_add_setup_program target)
-    cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_TARGET" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET" "SOURCES" ${ARGN})
     set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.S")
+    set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.bin")
     set(report "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.txt")
     add_custom_command(
-        OUTPUT "${asm}" "${report}"
-        COMMAND ${CMAKE_COMMAND} -DPAYLOAD=${ARG_PAYLOAD} -DOUTPUT=${asm} -DREPORT=${report}
+        OUTPUT "${asm}" "${copy}" "${report}"
+        COMMAND ${CMAKE_COMMAND} -DPAYLOAD=${ARG_PAYLOAD} -DEXPECTED_SHA256=${ARG_PAYLOAD_SHA256}
+                -DCOPY=${copy} -DOUTPUT=${asm} -DREPORT=${report}
                 -P ${PROJECT_SOURCE_DIR}/cmake/GenerateInstallerAsm.cmake
         DEPENDS "${ARG_PAYLOAD}" ${ARG_PAYLOAD_TARGET}
                 ${PROJECT_SOURCE_DIR}/cmake/GenerateInstallerAsm.cmake
                 ${PROJECT_SOURCE_DIR}/cmake/InstallerPayload.cmake
         COMMENT "Embedding installer ${ARG_PAYLOAD}"
         VERBATIM)
-    set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${ARG_PAYLOAD}")
+    set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${copy}")
 
-    add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp "${asm}")
-    target_link_libraries(${target} PRIVATE zek_setup)
+    add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp "${asm}" ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE zek_program_manifest zek_setup)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+    # No time stamp in the image: the same sources and installer give the
+    # same bytes whenever they are built.
     target_link_options(${target} PRIVATE -s
         -Wl,--major-os-version,6,--minor-os-version,1
         -Wl,--major-subsystem-version,6,--minor-subsystem-version,1

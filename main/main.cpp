@@ -9,6 +9,7 @@
 #include "installer/writetemp.h"
 #include "main/completion.h"
 #include "main/errorbox.h"
+#include "platform/dllsearch.h"
 #include "platform/files.h"
 
 namespace {
@@ -20,6 +21,7 @@ const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n
 }  // namespace
 
 int main() {
+    limitDllSearchToSystemFolder();
     auto staged = writeTemp(kStagingPattern, innerInstaller());
     if (staged.error) fatal(kStagingFailed + staged.error->text);
     const std::string stagedCopy = staged.value;

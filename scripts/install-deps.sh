@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what building and testing the setup program needs on Debian 12,
 # as far as it is missing: the cross compiler, Wine with its 32-bit part,
-# GoogleTest's sources, CMake, Xvfb and Node.js with npm.
+# GoogleTest's sources, CMake, Xvfb, Node.js with npm, and Python's PE
+# reader for the tests of the program image.
 set -eu
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -14,7 +15,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
     missing="wine32:i386"
 fi
-for package in g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb; do
+for package in g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $package"
     fi

@@ -18,7 +18,8 @@ shift 2
 
 WINEPREFIX=$prefix
 WINEDEBUG=${ZEK_WINEDEBUG:--all}
-WINEDLLOVERRIDES="mscoree,mshtml="
+# ZEK_WINEDLLOVERRIDES adds load orders of a test's own, e.g. "uxtheme=n,b".
+WINEDLLOVERRIDES="mscoree,mshtml=${ZEK_WINEDLLOVERRIDES:+;$ZEK_WINEDLLOVERRIDES}"
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 if [ -f "$prefix/.zek-display" ]; then
     DISPLAY=$(cat "$prefix/.zek-display")
