@@ -1,8 +1,9 @@
 #include "platform/com.h"
 
+#include <cstdio>
+
 #include "common/text.h"
 #include "platform/systemlibrary.h"
-#include "platform/systemtext.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ Result<CLSID> classFromText(ClassFromTextFunction lookUp, const char* call, cons
 
 Error comError(const std::string& call, HRESULT result) {
     const auto code = static_cast<std::uint32_t>(result);
-    return makeError(call + ": " + systemText(code), code);
+    char hex[11];
+    std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(code));
+    return makeError(call + ": HRESULT " + hex, code);
 }
 
 void uninitialiseCom(bool) { comCalls().uninitialise(); }

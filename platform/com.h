@@ -27,7 +27,7 @@ void** outInterface(ComPtr<Interface>& pointer) {
     return reinterpret_cast<void**>(pointer.put());
 }
 
-// "<call>: <system text of the HRESULT>", the HRESULT as the code.
+// "<call>: HRESULT 0x<8 hex digits>", the HRESULT as the code.
 Error comError(const std::string& call, HRESULT result);
 
 // CoUninitialize; the value tells nothing more than that it is due.
