@@ -22,6 +22,7 @@ namespace {
 const std::string kUpdater = kProductFolder + "\\zekupdater.exe";
 const std::string kOptionsFile = kProductFolder + "\\zekupdater.l4j.ini";
 const std::string kOptionLine = "-Dos.name=\"Windows 10\"\n";
+const std::string kSetupName = "ZEKFirmwareUpdateTool-2.2.1-Setup.exe";
 const std::string kNoFolderBox =
     "Installation finished, but the install directory could not be located.\nPlease contact ZEK support.";
 const std::string kOptionsFileBox = "Could not write Windows 11 compatibility file:\n";
@@ -125,7 +126,7 @@ TEST_F(Completion, WithoutTheDesktopsShellTheShellObjectOfTheSetupProgramStartsT
     const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
     expectShellStart(starts);
     ASSERT_FALSE(starts.empty());
-    EXPECT_EQ(starts[0].parentId, run.processId) << starts[0].parent;
+    EXPECT_EQ(starts[0].parent, kSetupName);
     EXPECT_TRUE(stagedCopies().empty());
 }
 
@@ -140,7 +141,7 @@ TEST_F(Completion, WithoutEitherShellTheUpdaterStartsDirectlyInTheSetupsFolder) 
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].parentId, run.processId) << starts[0].parent;
+    EXPECT_EQ(starts[0].parent, kSetupName);
     EXPECT_EQ(starts[0].workingFolder, work.path());
     EXPECT_EQ(starts[0].commandLine, "\"" + kUpdater + "\"");
     EXPECT_EQ(starts[0].optionsFileHex, asHex(kOptionLine));
