@@ -9,7 +9,9 @@
 # A prefix is made with Wine's null window driver (windows off-screen, no X
 # display needed) unless ZEK_WINE_GRAPHICS=x11 is set when it is made; the
 # X display of such a prefix is the one named in PREFIX/.zek-display
-# (tools/desktop.sh starts it).
+# (tools/desktop.sh starts it). A prefix made with ZEK_WINE_NODESKTOP=1 never
+# starts Wine's desktop process (explorer.exe), so it has no desktop shell
+# to ask, as a system whose desktop shell is not running.
 set -eu
 
 prefix=$1
@@ -20,6 +22,9 @@ WINEPREFIX=$prefix
 WINEDEBUG=${ZEK_WINEDEBUG:--all}
 # ZEK_WINEDLLOVERRIDES adds load orders of a test's own, e.g. "uxtheme=n,b".
 WINEDLLOVERRIDES="mscoree,mshtml=${ZEK_WINEDLLOVERRIDES:+;$ZEK_WINEDLLOVERRIDES}"
+if [ -f "$prefix/.zek-nodesktop" ] || [ "${ZEK_WINE_NODESKTOP:-}" = 1 ]; then
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;explorer.exe=d"
+fi
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 if [ -f "$prefix/.zek-display" ]; then
     DISPLAY=$(cat "$prefix/.zek-display")
@@ -43,6 +48,7 @@ ensure() {
                 wine reg add "$key" /v Debugger /d false /f >/dev/null 2>&1
                 wine reg add "$key" /v Auto /d 1 /f >/dev/null 2>&1
             done
+            [ "${ZEK_WINE_NODESKTOP:-}" = 1 ] && touch "$prefix/.zek-nodesktop"
             wineserver -w
             touch "$prefix/.zek-ready"
         fi
