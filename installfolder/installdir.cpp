@@ -14,7 +14,6 @@ namespace {
 constexpr std::string_view kUninstallKey = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr std::string_view kProductMarker = "ZEK Firmware Update Tool";
 constexpr std::string_view kFixedFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
-constexpr std::string_view kUpdaterName = "zekupdater.exe";
 
 // A string value as text, as stored (environment references are not
 // expanded) and up to its first NUL. Values that are missing, unreadable or
@@ -44,8 +43,12 @@ std::vector<std::string> subkeyNames(HKEY key) {
     }
 }
 
+// A drive root keeps its backslash: the bare drive would name that drive's
+// current folder, not its root.
 std::string withoutTrailingBackslashes(std::string path) {
+    const bool hadBackslash = !path.empty() && path.back() == '\\';
     while (!path.empty() && path.back() == '\\') path.pop_back();
+    if (hadBackslash && path.size() == 2 && volumeName(path) == path) path += '\\';
     return path;
 }
 
@@ -74,6 +77,6 @@ std::string registryLookup() {
 std::string findInstallDir() {
     std::string folder = registryLookup();
     if (!folder.empty()) return folder;
-    if (pathExists(joinPath(kFixedFolder, kUpdaterName))) return std::string(kFixedFolder);
+    if (pathExists(joinPath(kFixedFolder, updaterName))) return std::string(kFixedFolder);
     return {};
 }

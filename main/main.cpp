@@ -1,11 +1,13 @@
 // The setup program: stages the embedded 2.2.0 installer, runs it silently,
-// and reports any failure in one error box with exit code 1.
+// completes the installation (compatibility file, updater start) and reports
+// any failure in one error box with exit code 1.
 #include <string>
 
 #include "installer/innerinstaller.h"
 #include "installer/runinner.h"
 #include "installer/stagedcopy.h"
 #include "installer/writetemp.h"
+#include "main/completion.h"
 #include "main/errorbox.h"
 #include "platform/dllsearch.h"
 #include "platform/files.h"
@@ -31,6 +33,8 @@ int main() {
     const Status installed = runInner(stagedCopy);
     held.value.reset();
     if (installed) fatal(kInstallerFailed + installed->text);
+
+    completeSetup();
 
     deleteFile(stagedCopy);
     return 0;

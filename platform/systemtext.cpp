@@ -6,24 +6,26 @@
 
 namespace {
 
-constexpr DWORD kUsEnglish = 0x409;
-constexpr DWORD kSystemDefault = MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT);
-constexpr DWORD kRoom = 300;
+constexpr std::uint32_t kUsEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+constexpr std::uint32_t kSystemDefault = MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT);
+constexpr std::uint32_t kRoom = 300;
 
-// Zero when the system has no message in that language or it does not fit.
-DWORD formatMessage(std::uint32_t code, DWORD language, wchar_t (&buffer)[kRoom]) {
-    return FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                          code, language, buffer, kRoom, nullptr);
+std::uint32_t formatMessage(std::uint32_t code, std::uint32_t language, wchar_t* buffer, std::uint32_t room) {
+    return FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, language,
+                          buffer, room, nullptr);
 }
 
 }  // namespace
 
-std::string systemText(std::uint32_t code) {
+std::string systemText(std::uint32_t code) { return systemText(code, formatMessage); }
+
+std::string systemText(std::uint32_t code, const MessageLookup& lookup) {
     wchar_t buffer[kRoom];
-    DWORD length = formatMessage(code, kUsEnglish, buffer);
-    if (length == 0 && GetLastError() == ERROR_RESOURCE_LANG_NOT_FOUND) {
-        length = formatMessage(code, kSystemDefault, buffer);
-    }
+    // Whatever stops the US English lookup (no such language in the message
+    // table, no language pack file for it, ...), the system's own language
+    // may still have the message.
+    std::uint32_t length = lookup(code, kUsEnglish, buffer, kRoom);
+    if (length == 0) length = lookup(code, kSystemDefault, buffer, kRoom);
     if (length == 0) return "winapi error #" + std::to_string(code);
     while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n')) --length;
     return toUtf8(std::wstring_view(buffer, length));

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the setup program around the stand-in product's installer, runs it
-# under Wine in a new throwaway prefix, and shows what it did.
+# under Wine in a new throwaway prefix with a desktop (an X display of its
+# own, Wine's X11 driver and Wine's desktop process, as a user's session has
+# them), and shows what it did.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,14 +14,19 @@ cmake --build --preset demo -j "$(nproc)"
 build=$root/build/demo
 prefix=$build/demo-prefix
 wine=$root/tools/wine.sh
+desktop=$root/tools/desktop.sh
 # Wine sees the Linux file system as drive Z:.
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 rm -rf "$prefix" "$prefix.lock"
-trap '"$wine" "$prefix" stop' EXIT
+trap '"$desktop" "$prefix" stop' EXIT
 
 echo
-echo "== Running ZEKFirmwareUpdateTool-2.2.1-Setup.exe in a new Wine prefix ($prefix)"
-"$wine" "$prefix" ensure
+echo "== Starting a desktop in a new Wine prefix ($prefix)"
+"$desktop" "$prefix" start "$build/tests/helpers/windowholder.exe"
+echo "display $(cat "$prefix/.zek-display"), Wine's desktop process is up"
+
+echo
+echo "== Running ZEKFirmwareUpdateTool-2.2.1-Setup.exe"
 box=$build/demo-error-box.txt
 rm -f "$box"
 status=0
@@ -44,13 +51,41 @@ folder="$prefix/drive_c/Program Files (x86)/ZEK Firmware Update Tool 2.2"
 echo
 echo "== Install folder C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2"
 if [ -d "$folder" ]; then ls -l "$folder"; else echo "missing"; fi
-for file in zekupdater.l4j.ini zekupdater-starts.log; do
-    if [ -f "$folder/$file" ]; then
-        echo
-        echo "== $file"
-        od -c "$folder/$file" | head -20
-    fi
+
+ini=$folder/zekupdater.l4j.ini
+echo
+echo "== zekupdater.l4j.ini, the Windows 11 compatibility file"
+if [ -f "$ini" ]; then
+    echo "$(wc -c <"$ini") bytes:"
+    od -c "$ini"
+else
+    echo "missing"
+fi
+
+# The desktop's shell starts the updater on its own time: wait for its record.
+log=$folder/zekupdater-starts.log
+tries=0
+while [ -d "$folder" ] && [ ! -s "$log" ] && [ $tries -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
 done
+echo
+echo "== Starts of the updater (the stand-in zekupdater.exe records each one)"
+if [ -s "$log" ]; then
+    ini_hex=$( [ -f "$ini" ] && od -An -v -tx1 "$ini" | tr -d ' \n' || echo -)
+    tr -d '\r' <"$log" | while IFS="$(printf '\t')" read -r command_line working_folder read_hex parent; do
+        echo "started by:     $parent"
+        echo "working folder: $working_folder"
+        echo "command line:   $command_line"
+        if [ "$read_hex" = "$ini_hex" ]; then
+            echo "options file:   read at its start, the same $(wc -c <"$ini") bytes"
+        else
+            echo "options file:   read at its start as $read_hex (hex)"
+        fi
+    done
+else
+    echo "none"
+fi
 
 echo
 echo "== Staged copies left in the temporary folder"

@@ -1,7 +1,8 @@
 // Stand-in for the product's updater. Each start appends one line to
 // "zekupdater-starts.log" beside the executable:
 //   <command line> TAB <working folder> TAB <zekupdater.l4j.ini beside it, as hex, or "-">
-//   TAB <the parent process's executable name, or "-" when it has ended>
+//   TAB <the parent process's executable name, or "-" when it has ended and
+//        nothing holds it open any more>
 // all as UTF-8, so that a test can tell exactly how it was started and by whom.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -43,7 +44,22 @@ std::string iniAsHex() {
     return hex;
 }
 
-// The executable file name of the process that started this one.
+std::string fileNameOf(const std::wstring& path) { return utf8(path.substr(path.find_last_of(L'\\') + 1).c_str()); }
+
+// The executable of a process that has ended, while another process (the
+// test that started it, say) still holds it open.
+std::string endedProcessName(DWORD id) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) return "-";
+    wchar_t image[MAX_PATH];
+    DWORD size = MAX_PATH;
+    const BOOL known = QueryFullProcessImageNameW(process, 0, image, &size);
+    CloseHandle(process);
+    return known ? fileNameOf(std::wstring(image, size)) : "-";
+}
+
+// The executable file name of the process that started this one. A program
+// that starts this one and ends at once is gone from the snapshot already.
 std::string parentName() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return "-";
@@ -60,7 +76,7 @@ std::string parentName() {
         if (entry.th32ProcessID == parent) name = utf8(entry.szExeFile);
     }
     CloseHandle(snapshot);
-    return name;
+    return name == "-" && parent != 0 ? endedProcessName(parent) : name;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "platform/systemtext.h"
+#include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr const wchar_t* kUninstallKey =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const wchar_t* kStandInEntry = L"ZEKFirmwareUpdateToolStandIn_is1";
-const std::string kProductFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
 
 std::string readString(HKEY key, const wchar_t* name) {
     wchar_t value[1024];
@@ -30,30 +30,6 @@ std::string readString(HKEY key, const wchar_t* name) {
     }
     return toUtf8(std::wstring_view(value, size / sizeof(wchar_t))).c_str();
 }
-
-void removeStandInProduct() {
-    HKEY uninstall = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &uninstall) == ERROR_SUCCESS) {
-        RegDeleteTreeW(uninstall, kStandInEntry);
-        RegCloseKey(uninstall);
-    }
-    removeTree(kProductFolder);
-}
-
-// Each run gets a temporary folder of its own and a machine without the
-// product, and leaves it that way.
-class SetupRun : public ::testing::Test {
-protected:
-    void SetUp() override { removeStandInProduct(); }
-    void TearDown() override { removeStandInProduct(); }
-
-    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_inner_*"); }
-
-    ScratchFolder work{"zekwork"};
-    ScratchFolder temp{"zekrun"};
-    ScopedEnvironment tmp{"TMP", temp.path()};
-    ScopedEnvironment tempVariable{"TEMP", temp.path()};
-};
 
 TEST_F(SetupRun, InstallsTheStandInProductSilentlyAndLeavesNoStagedCopy) {
     const SetupOutcome run = runSetup(programFromEnvironment("ZEK_SETUP_PROGRAM"), work.path());
@@ -73,11 +49,6 @@ TEST_F(SetupRun, InstallsTheStandInProductSilentlyAndLeavesNoStagedCopy) {
     EXPECT_EQ(installLocation, kProductFolder + "\\");
     EXPECT_TRUE(fileExists(kProductFolder + "\\zekupdater.exe"));
 }
-
-class FakeInstallerRun : public SetupRun {
-protected:
-    const std::string program = programFromEnvironment("ZEK_FAKE_SETUP_PROGRAM");
-};
 
 TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCopy) {
     ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");

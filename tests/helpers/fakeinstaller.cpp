@@ -5,6 +5,14 @@
 //                  could, write the outcomes and its command line to FILE and
 //                  a copy of the staged file to FILE.copy, then end with
 //                  exit code 0
+//   register:FOLDER
+//                  create FOLDER and register the product's uninstall entry
+//                  "ZEKFirmwareUpdateToolFake_is1" with FOLDER as its install
+//                  location (with a trailing backslash, as Inno Setup writes
+//                  it), install no updater, end with exit code 0
+//   install:FOLDER|UPDATER
+//                  as register:FOLDER, and copy the file UPDATER into FOLDER
+//                  as zekupdater.exe
 #include <windows.h>
 
 #include <cstdlib>
@@ -38,6 +46,52 @@ std::string probeOwnFile() {
     return report;
 }
 
+constexpr const wchar_t* kEntry =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZEKFirmwareUpdateToolFake_is1";
+
+bool setString(HKEY key, const wchar_t* name, const std::wstring& value) {
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Creates the folder (given with a trailing backslash) and the folders above it.
+bool createFolders(const std::wstring& folder) {
+    for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+        if (!CreateDirectoryW(folder.substr(0, at).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::wstring withTrailingBackslash(std::wstring folder) {
+    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+
+int registerProduct(const std::wstring& folder) {
+    const std::wstring location = withTrailingBackslash(folder);
+    if (!createFolders(location)) return 3;
+    HKEY entry = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEntry, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry, nullptr) !=
+        ERROR_SUCCESS) {
+        return 4;
+    }
+    const bool written = setString(entry, L"DisplayName", L"ZEK Firmware Update Tool 2.2.0 (fake)") &&
+                         setString(entry, L"InstallLocation", location);
+    RegCloseKey(entry);
+    return written ? 0 : 4;
+}
+
+int installUpdater(const std::wstring& folderAndUpdater) {
+    const std::size_t bar = folderAndUpdater.find(L'|');
+    if (bar == std::wstring::npos) return 99;
+    const std::wstring folder = folderAndUpdater.substr(0, bar);
+    if (const int registered = registerProduct(folder)) return registered;
+    const std::wstring updater = withTrailingBackslash(folder) + L"zekupdater.exe";
+    return CopyFileW(folderAndUpdater.substr(bar + 1).c_str(), updater.c_str(), FALSE) ? 0 : 5;
+}
+
 }  // namespace
 
 int wmain() {
@@ -57,5 +111,7 @@ int wmain() {
         CloseHandle(out);
         return 0;
     }
+    if (behaviour.rfind(L"register:", 0) == 0) return registerProduct(behaviour.substr(9));
+    if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
     return 99;
 }

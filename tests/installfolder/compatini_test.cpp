@@ -126,18 +126,24 @@ TEST_F(CompatIni, WritesWhileAnotherProgramHoldsTheFileOpen) {
     EXPECT_EQ(readFileBytes(ini), kContents);
 }
 
-// A bare drive as the install folder names that drive's current folder.
-TEST_F(CompatIni, BareDriveWritesIntoThatDrivesCurrentFolder) {
+// A product installed into a drive's root gets its file there, not in the
+// drive's current folder.
+TEST_F(CompatIni, DriveRootWritesIntoTheRoot) {
     ASSERT_EQ(folder.path().substr(0, 3), "C:\\") << "the scratch folder must be on drive C";
+    const std::string rootIni = "C:\\zekupdater.l4j.ini";
+    ASSERT_FALSE(fileExists(rootIni)) << rootIni << " exists before the test";
     wchar_t previous[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryW(toUtf16(folder.path())->c_str()));
 
-    const Status status = write("C:");
+    const Status status = write("C:\\");
     SetCurrentDirectoryW(previous);
+    const std::string written = readFileBytes(rootIni);
+    removeTree(rootIni);
 
     EXPECT_EQ(errorText(status), "no error");
-    EXPECT_EQ(readFileBytes(ini), kContents);
+    EXPECT_EQ(written, kContents);
+    EXPECT_FALSE(fileExists(ini));
 }
 
 }  // namespace

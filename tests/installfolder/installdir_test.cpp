@@ -74,7 +74,10 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
     const std::vector<EntryCase> cases = {
         {"the installer's form", stringValue(kProduct), stringValue(kFixedFolder + "\\"), kFixedFolder},
         {"two trailing backslashes", stringValue(kProduct), stringValue("C:\\Foo\\\\"), "C:\\Foo"},
-        {"a drive root", stringValue(kProduct), stringValue("C:\\"), "C:"},
+        {"a drive root keeps its backslash", stringValue(kProduct), stringValue("C:\\"), "C:\\"},
+        {"a drive root with more backslashes", stringValue(kProduct), stringValue("d:\\\\\\"), "d:\\"},
+        {"a bare drive stays bare", stringValue(kProduct), stringValue("C:"), "C:"},
+        {"a share root", stringValue(kProduct), stringValue("\\\\server\\share\\"), "\\\\server\\share"},
         {"a trailing slash stays", stringValue(kProduct), stringValue("D:\\Tools/"), "D:\\Tools/"},
         {"no trailing backslash", stringValue(kProduct), stringValue("E:\\ZEK"), "E:\\ZEK"},
         {"marker inside the name", stringValue("Acme's ZEK Firmware Update Tool (beta)"), stringValue("C:\\In"), "C:\\In"},
@@ -94,8 +97,9 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
          "C:\\Open"},
         {"display name without terminating NUL", typed(REG_SZ, utf16Bytes(kProduct, false)), stringValue("C:\\N"),
          "C:\\N"},
-        {"odd byte count, unterminated", stringValue(kProduct),
-         typed(REG_SZ, utf16Bytes("C:\\Odd\\", false) + "\x5c"), "C:\\Odd"},
+        // Taken as half a character, the last byte would show as a trailing "A".
+        {"odd byte count, unterminated", stringValue(kProduct), typed(REG_SZ, utf16Bytes("C:\\Odd", false) + "A"),
+         "C:\\Odd"},
         {"odd byte count after the NUL", stringValue(kProduct), typed(REG_SZ, utf16Bytes("C:\\Odd2") + "A"),
          "C:\\Odd2"},
         {"text ends at its first NUL", stringValue(kProduct),

@@ -6,6 +6,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/text.h"
 #include "installer/runinner.h"
@@ -52,6 +54,68 @@ TEST_F(SystemText, UnknownCodeGivesTheCodeInDecimal) {
     EXPECT_EQ(systemText(12345678), "winapi error #12345678");
     EXPECT_EQ(systemText(0x20001234), "winapi error #536875572");
     EXPECT_EQ(systemText(0xE0000001), "winapi error #3758096385");
+}
+
+constexpr std::uint32_t kUsEnglish = 0x409;
+constexpr std::uint32_t kSystemDefault = MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT);
+
+// A message table as FormatMessageW reads it: the languages it has messages
+// in, and the error it reports for any other language.
+struct FakeMessageTable {
+    std::vector<std::pair<std::uint32_t, std::wstring>> messages;
+    DWORD failure = ERROR_RESOURCE_LANG_NOT_FOUND;
+    std::vector<std::uint32_t> asked;
+
+    MessageLookup lookup() {
+        return [this](std::uint32_t, std::uint32_t language, wchar_t* buffer, std::uint32_t room) -> std::uint32_t {
+            asked.push_back(language);
+            for (const auto& [have, text] : messages) {
+                if (have != language) continue;
+                if (text.size() > room) break;
+                text.copy(buffer, text.size());
+                return static_cast<std::uint32_t>(text.size());
+            }
+            SetLastError(failure);
+            return 0;
+        };
+    }
+};
+
+// Whatever keeps the US English message from being read, the system's own
+// language is asked next.
+class UsEnglishLookupFailure : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(UsEnglishLookupFailure, FallsBackToTheSystemDefaultLanguage) {
+    FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert.\r\n"}}, GetParam(), {}};
+
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "Zugriff verweigert.");
+    EXPECT_EQ(table.asked, (std::vector<std::uint32_t>{kUsEnglish, kSystemDefault}));
+}
+
+TEST_P(UsEnglishLookupFailure, GivesTheCodeWhenTheSystemDefaultLanguageFailsAsWell) {
+    FakeMessageTable table{{}, GetParam(), {}};
+
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "winapi error #5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, UsEnglishLookupFailure,
+                         ::testing::Values(ERROR_RESOURCE_LANG_NOT_FOUND, ERROR_MUI_FILE_NOT_FOUND,
+                                           ERROR_MUI_FILE_NOT_LOADED, ERROR_RESOURCE_TYPE_NOT_FOUND,
+                                           ERROR_MR_MID_NOT_FOUND, ERROR_INSUFFICIENT_BUFFER));
+
+TEST(SystemTextLookup, TakesUsEnglishFirstAndAsksNoFurther) {
+    FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert."}, {kUsEnglish, L"Access is denied.\r\n"}}, ERROR_SUCCESS, {}};
+
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "Access is denied.");
+    EXPECT_EQ(table.asked, std::vector<std::uint32_t>{kUsEnglish});
+}
+
+TEST(SystemTextLookup, MessageThatDoesNotFitIn300UnitsGivesTheCode) {
+    FakeMessageTable table{{{kUsEnglish, std::wstring(301, L'x')}, {kSystemDefault, std::wstring(301, L'y')}},
+                           ERROR_INSUFFICIENT_BUFFER,
+                           {}};
+
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "winapi error #5");
 }
 
 TEST(SystemError, IsTheOperationThePathAndTheSystemText) {

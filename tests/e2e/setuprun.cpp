@@ -1,0 +1,91 @@
+#include "setuprun.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <sstream>
+
+#include "common/text.h"
+
+const std::string kProductFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
+
+namespace {
+
+constexpr const wchar_t* kUninstallKey = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const wchar_t* kProductEntries[] = {L"ZEKFirmwareUpdateToolStandIn_is1", L"ZEKFirmwareUpdateToolFake_is1"};
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream stream(line);
+    for (std::string field; std::getline(stream, field, '\t');) out.push_back(field);
+    return out;
+}
+
+// A stand-in updater that has just written its record may still be running;
+// its folder goes once it has ended.
+void removeProduct() {
+    HKEY uninstall = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_ALL_ACCESS, &uninstall) == ERROR_SUCCESS) {
+        for (const wchar_t* entry : kProductEntries) RegDeleteTreeW(uninstall, entry);
+        RegCloseKey(uninstall);
+    }
+    for (int i = 0; i < 100 && fileExists(kProductFolder); ++i) {
+        removeTree(kProductFolder);
+        if (fileExists(kProductFolder)) Sleep(50);
+    }
+}
+
+}  // namespace
+
+std::vector<UpdaterStart> updaterStarts(const std::string& folder) {
+    std::vector<UpdaterStart> starts;
+    std::istringstream log(readFileBytes(folder + "\\zekupdater-starts.log"));
+    for (std::string line; std::getline(log, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> parts = fields(line);
+        parts.resize(4);
+        starts.push_back({parts[0], parts[1], parts[2], parts[3]});
+    }
+    return starts;
+}
+
+std::vector<UpdaterStart> awaitUpdaterStarts(const std::string& folder, std::size_t count) {
+    for (int i = 0; i < 200 && updaterStarts(folder).size() < count; ++i) Sleep(50);
+    Sleep(500);
+    return updaterStarts(folder);
+}
+
+std::vector<std::string> commandLineArguments(const std::string& commandLine) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(toUtf16(commandLine).value_or(L"").c_str(), &count);
+    std::vector<std::string> parsed;
+    for (int i = 0; i < count; ++i) parsed.push_back(toUtf8(arguments[i]));
+    LocalFree(arguments);
+    return parsed;
+}
+
+std::string asHex(const std::string& bytes) {
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+    }
+    return hex;
+}
+
+void SetupRun::SetUp() {
+    removeProduct();
+    ASSERT_FALSE(fileExists(kProductFolder)) << "cannot remove " << kProductFolder;
+    wchar_t current[MAX_PATH];
+    previousFolder_.assign(current, GetCurrentDirectoryW(MAX_PATH, current));
+    // The setup program starts in this folder.
+    ASSERT_TRUE(SetCurrentDirectoryW(toUtf16(work.path())->c_str()));
+}
+
+void SetupRun::TearDown() {
+    SetCurrentDirectoryW(previousFolder_.c_str());
+    removeProduct();
+}
+
+std::vector<std::string> SetupRun::stagedCopies() const { return matchingNames(temp.path(), "zek22_inner_*"); }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "setuprunner.h"
+#include "support/scratch.h"
+
+// The product's usual folder, where the stand-in installer puts it.
+extern const std::string kProductFolder;
+
+// One start of the stand-in updater, as it recorded it in
+// zekupdater-starts.log beside itself.
+struct UpdaterStart {
+    std::string commandLine;
+    std::string workingFolder;
+    std::string optionsFileHex;  // "-" when there was none
+    std::string parent;          // the parent's executable name
+};
+
+// The starts recorded in `folder`, oldest first.
+std::vector<UpdaterStart> updaterStarts(const std::string& folder);
+
+// The starts recorded in `folder` once there are `count` of them, or what
+// there is after ten seconds; then a moment longer, so that a start too many
+// shows as well.
+std::vector<UpdaterStart> awaitUpdaterStarts(const std::string& folder, std::size_t count);
+
+// The arguments that Windows' parser reads from a command line.
+std::vector<std::string> commandLineArguments(const std::string& commandLine);
+
+std::string asHex(const std::string& bytes);
+
+// Each run gets a temporary folder and a current folder of its own and a
+// machine without the product (neither the stand-in's nor the fake
+// installer's entry, nor the usual folder), and leaves it that way.
+class SetupRun : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::vector<std::string> stagedCopies() const;
+
+    ScratchFolder work{"zekwork"};
+    ScratchFolder temp{"zekrun"};
+    ScopedEnvironment tmp{"TMP", temp.path()};
+    ScopedEnvironment tempVariable{"TEMP", temp.path()};
+
+private:
+    std::wstring previousFolder_;
+};
+
+// A run of the setup program around the fake installer (tests/helpers), told
+// what to do through ZEK_FAKE_INSTALLER.
+class FakeInstallerRun : public SetupRun {
+protected:
+    const std::string program = programFromEnvironment("ZEK_FAKE_SETUP_PROGRAM");
+};
