@@ -73,12 +73,8 @@ echo
 echo "== Starts of the updater (the stand-in zekupdater.exe records each one)"
 if [ -s "$log" ]; then
     ini_hex=$( [ -f "$ini" ] && od -An -v -tx1 "$ini" | tr -d ' \n' || echo -)
-    tr -d '\r' <"$log" | while IFS="$(printf '\t')" read -r command_line working_folder read_hex parent parent_id; do
-        if [ "$parent" = "-" ]; then
-            echo "started by:     process $parent_id, which had already ended"
-        else
-            echo "started by:     $parent (process $parent_id)"
-        fi
+    tr -d '\r' <"$log" | while IFS="$(printf '\t')" read -r command_line working_folder read_hex parent; do
+        echo "started by:     $parent"
         echo "working folder: $working_folder"
         echo "command line:   $command_line"
         if [ "$read_hex" = "$ini_hex" ]; then

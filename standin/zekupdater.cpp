@@ -1,8 +1,8 @@
 // Stand-in for the product's updater. Each start appends one line to
 // "zekupdater-starts.log" beside the executable:
 //   <command line> TAB <working folder> TAB <zekupdater.l4j.ini beside it, as hex, or "-">
-//   TAB <the parent process's executable name, or "-" when it has ended>
-//   TAB <the parent process's id, in decimal (kept when it has ended)>
+//   TAB <the parent process's executable name, or "-" when it has ended and
+//        nothing holds it open any more>
 // all as UTF-8, so that a test can tell exactly how it was started and by whom.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -44,30 +44,39 @@ std::string iniAsHex() {
     return hex;
 }
 
-struct Parent {
-    std::string name = "-";
-    DWORD id = 0;
-};
+std::string fileNameOf(const std::wstring& path) { return utf8(path.substr(path.find_last_of(L'\\') + 1).c_str()); }
 
-// The process that started this one: its executable file name while it runs,
-// and its id, which the system keeps for this process after the parent has
-// ended (a program that starts this one and ends at once is gone already).
-Parent parent() {
-    Parent found;
+// The executable of a process that has ended, while another process (the
+// test that started it, say) still holds it open.
+std::string endedProcessName(DWORD id) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) return "-";
+    wchar_t image[MAX_PATH];
+    DWORD size = MAX_PATH;
+    const BOOL known = QueryFullProcessImageNameW(process, 0, image, &size);
+    CloseHandle(process);
+    return known ? fileNameOf(std::wstring(image, size)) : "-";
+}
+
+// The executable file name of the process that started this one. A program
+// that starts this one and ends at once is gone from the snapshot already.
+std::string parentName() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    if (snapshot == INVALID_HANDLE_VALUE) return "-";
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
+    DWORD parent = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == GetCurrentProcessId()) found.id = entry.th32ParentProcessID;
+        if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
     }
+    std::string name = "-";
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && found.id != 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent != 0;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == found.id) found.name = utf8(entry.szExeFile);
+        if (entry.th32ProcessID == parent) name = utf8(entry.szExeFile);
     }
     CloseHandle(snapshot);
-    return found;
+    return name == "-" && parent != 0 ? endedProcessName(parent) : name;
 }
 
 }  // namespace
@@ -75,10 +84,9 @@ Parent parent() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t folder[MAX_PATH];
     const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
-    const Parent startedBy = parent();
     const std::string line = utf8(GetCommandLineW()) + "\t" +
                              (folderLength ? utf8(folder) : std::string()) + "\t" + iniAsHex() + "\t" +
-                             startedBy.name + "\t" + std::to_string(startedBy.id) + "\r\n";
+                             parentName() + "\r\n";
 
     const HANDLE log = CreateFileW(besideMe(L"zekupdater-starts.log").c_str(), FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);

@@ -22,6 +22,7 @@ namespace {
 const std::string kUpdater = kProductFolder + "\\zekupdater.exe";
 const std::string kOptionsFile = kProductFolder + "\\zekupdater.l4j.ini";
 const std::string kOptionLine = "-Dos.name=\"Windows 10\"\n";
+const std::string kSetupName = "ZEKFirmwareUpdateTool-2.2.1-Setup.exe";
 const std::string kNoFolderBox =
     "Installation finished, but the install directory could not be located.\nPlease contact ZEK support.";
 const std::string kOptionsFileBox = "Could not write Windows 11 compatibility file:\n";
@@ -71,11 +72,22 @@ bool creatable(const wchar_t* clsidText, DWORD context) {
     return created == S_OK;
 }
 
+// Neither shell can start the updater for the scope.
+struct ScopedNoShell {
+    ScopedUnregisteredClass desktopShell{kShellWindows};
+    ScopedUnregisteredClass shellObject{kShellApplication};
+    bool made() const { return desktopShell.made() && shellObject.made(); }
+};
+
+void reregisterShells() {
+    ScopedUnregisteredClass::reregister(kShellWindows);
+    ScopedUnregisteredClass::reregister(kShellApplication);
+}
+
 class Completion : public SetupRun {
 protected:
     void SetUp() override {
-        ScopedUnregisteredClass::reregister(kShellWindows);
-        ScopedUnregisteredClass::reregister(kShellApplication);
+        reregisterShells();
         SetupRun::SetUp();
     }
 
@@ -114,14 +126,13 @@ TEST_F(Completion, WithoutTheDesktopsShellTheShellObjectOfTheSetupProgramStartsT
     const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
     expectShellStart(starts);
     ASSERT_FALSE(starts.empty());
-    EXPECT_EQ(starts[0].parentId, run.processId) << starts[0].parent;
+    EXPECT_EQ(starts[0].parent, kSetupName);
     EXPECT_TRUE(stagedCopies().empty());
 }
 
 TEST_F(Completion, WithoutEitherShellTheUpdaterStartsDirectlyInTheSetupsFolder) {
-    const ScopedUnregisteredClass noDesktopShell(kShellWindows);
-    const ScopedUnregisteredClass noShellObject(kShellApplication);
-    ASSERT_TRUE(noDesktopShell.made() && noShellObject.made());
+    const ScopedNoShell noShell;
+    ASSERT_TRUE(noShell.made());
     ASSERT_FALSE(creatable(kShellApplication, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER));
 
     const SetupOutcome run = runSetup(setup, work.path());
@@ -130,7 +141,7 @@ TEST_F(Completion, WithoutEitherShellTheUpdaterStartsDirectlyInTheSetupsFolder) 
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].parentId, run.processId) << starts[0].parent;
+    EXPECT_EQ(starts[0].parent, kSetupName);
     EXPECT_EQ(starts[0].workingFolder, work.path());
     EXPECT_EQ(starts[0].commandLine, "\"" + kUpdater + "\"");
     EXPECT_EQ(starts[0].optionsFileHex, asHex(kOptionLine));
@@ -183,7 +194,13 @@ TEST_F(Completion, RunningTwiceLeavesTheSameOptionsFile) {
     EXPECT_TRUE(stagedCopies().empty());
 }
 
-class FakeCompletion : public FakeInstallerRun {};
+class FakeCompletion : public FakeInstallerRun {
+protected:
+    void SetUp() override {
+        reregisterShells();
+        FakeInstallerRun::SetUp();
+    }
+};
 
 TEST_F(FakeCompletion, InstallerThatEndsWellButInstallsNothingShowsTheFirstBox) {
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
@@ -198,7 +215,9 @@ TEST_F(FakeCompletion, InstallerThatEndsWellButInstallsNothingShowsTheFirstBox) 
     EXPECT_TRUE(stagedCopies().empty());
 }
 
-TEST_F(FakeCompletion, ProductWithoutAnUpdaterEndsWithoutABox) {
+TEST_F(FakeCompletion, UpdaterThatCannotBeStartedAtAllEndsTheRunWithoutABox) {
+    const ScopedNoShell noShell;
+    ASSERT_TRUE(noShell.made());
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + kProductFolder);
 
     const SetupOutcome run = runSetup(program, work.path());

@@ -24,7 +24,6 @@ TEST_F(SetupRun, DesktopShellStartsTheUpdaterInItsFolderWithoutArguments) {
     const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].parent, "explorer.exe");
-    EXPECT_NE(starts[0].parentId, run.processId);
     EXPECT_EQ(starts[0].workingFolder, kProductFolder);
     EXPECT_EQ(commandLineArguments(starts[0].commandLine), std::vector<std::string>{updater})
         << starts[0].commandLine;

@@ -4,7 +4,6 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "common/text.h"
@@ -45,8 +44,8 @@ std::vector<UpdaterStart> updaterStarts(const std::string& folder) {
     for (std::string line; std::getline(log, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<std::string> parts = fields(line);
-        parts.resize(5);
-        starts.push_back({parts[0], parts[1], parts[2], parts[3], std::strtoul(parts[4].c_str(), nullptr, 10)});
+        parts.resize(4);
+        starts.push_back({parts[0], parts[1], parts[2], parts[3]});
     }
     return starts;
 }

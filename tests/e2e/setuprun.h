@@ -17,8 +17,7 @@ struct UpdaterStart {
     std::string commandLine;
     std::string workingFolder;
     std::string optionsFileHex;  // "-" when there was none
-    std::string parent;          // the parent's executable name, "-" when it had ended
-    unsigned long parentId = 0;
+    std::string parent;          // the parent's executable name
 };
 
 // The starts recorded in `folder`, oldest first.

@@ -38,15 +38,14 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
     removeTree(bodyFile);
 
     SetupOutcome outcome;
-    const UniqueHandle setup = startProgram(program, arguments);
-    if (!setup.valid()) {
+    outcome.process = startProgram(program, arguments);
+    if (!outcome.process.valid()) {
         outcome.exitCode = 0xFFFFFFFF;
         return outcome;
     }
-    outcome.processId = GetProcessId(setup.get());
     const UniqueHandle reader =
-        startProgram(boxReader, std::to_string(outcome.processId) + " \"" + bodyFile + "\"");
-    outcome.exitCode = waitForExit(setup);
+        startProgram(boxReader, std::to_string(GetProcessId(outcome.process.get())) + " \"" + bodyFile + "\"");
+    outcome.exitCode = waitForExit(outcome.process);
     if (reader.valid()) waitForExit(reader);
     outcome.boxShown = fileExists(bodyFile);
     outcome.boxBody = readFileBytes(bodyFile);

@@ -4,9 +4,13 @@
 
 #include <string>
 
+#include "platform/handle.h"
+
 // What one run of a setup program showed.
 struct SetupOutcome {
-    DWORD processId = 0;
+    // Held open, so that a program it started can still tell who its parent
+    // was after the setup program has ended.
+    UniqueHandle process;
     DWORD exitCode = 0;
     bool boxShown = false;
     std::string boxBody;  // UTF-8, exactly as the box shows it
@@ -17,8 +21,6 @@ struct SetupOutcome {
 // reader, and waits for it to end. The box reader writes into `workFolder`.
 SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
                       const std::string& arguments = "");
-
-#include "platform/handle.h"
 
 // Starts `program` with the quoted program path and `arguments` as its
 // command line, in this process's environment; invalid when it cannot start.
