@@ -12,6 +12,7 @@
 #include "e2e/setuprunner.h"
 #include "image/planteddll.h"
 #include "support/scratch.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(PlantedDll, IsNeverLoadedByASetupProgramThatRunsToItsEnd) {
     EXPECT_FALSE(fileExists(marker)) << "loaded by " << readFileBytes(marker);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.boxShown) << run.boxBody;
-    EXPECT_EQ(awaitUpdaterStarts(kProductFolder, 1).size(), 1u);
+    EXPECT_EQ(waitForUpdaterStarts(kProductFolder, 1, kAMomentLonger).size(), 1u);
     EXPECT_TRUE(stagedCopies().empty());
 }
 
