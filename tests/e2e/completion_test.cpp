@@ -16,6 +16,7 @@
 #include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(Completion, WritesTheOptionsFileAndHasAShellStartTheUpdater) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     EXPECT_EQ(readFileBytes(kOptionsFile), kOptionLine);
-    expectShellStart(awaitUpdaterStarts(kProductFolder, 1));
+    expectShellStart(waitForUpdaterStarts(kProductFolder, 1, kAMomentLonger));
     EXPECT_TRUE(stagedCopies().empty());
 }
 
@@ -123,7 +124,7 @@ TEST_F(Completion, WithoutTheDesktopsShellTheShellObjectOfTheSetupProgramStartsT
 
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.boxShown) << run.boxBody;
-    const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
+    const std::vector<UpdaterStart> starts = waitForUpdaterStarts(kProductFolder, 1, kAMomentLonger);
     expectShellStart(starts);
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts[0].parent, kSetupName);
@@ -139,7 +140,7 @@ TEST_F(Completion, WithoutEitherShellTheUpdaterStartsDirectlyInTheSetupsFolder) 
 
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.boxShown) << run.boxBody;
-    const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
+    const std::vector<UpdaterStart> starts = waitForUpdaterStarts(kProductFolder, 1, kAMomentLonger);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].parent, kSetupName);
     EXPECT_EQ(starts[0].workingFolder, work.path());
@@ -177,7 +178,7 @@ TEST_F(Completion, OptionsFileThatCannotBeOpenedForWritingShowsTheSecondBox) {
     EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": " + systemText(refusal));
     EXPECT_EQ(readFileBytes(kOptionsFile), "kept");
     EXPECT_TRUE(fileExists(kUpdater)) << "the installer did not run";
-    EXPECT_TRUE(awaitUpdaterStarts(kProductFolder, 0).empty()) << "the updater was started";
+    EXPECT_TRUE(waitForUpdaterStarts(kProductFolder, 0, kAMomentLonger).empty()) << "the updater was started";
     EXPECT_TRUE(stagedCopies().empty());
 }
 
@@ -189,7 +190,7 @@ TEST_F(Completion, RunningTwiceLeavesTheSameOptionsFile) {
         EXPECT_EQ(outcome.exitCode, 0u);
         EXPECT_FALSE(outcome.boxShown) << outcome.boxBody;
         EXPECT_EQ(readFileBytes(kOptionsFile), kOptionLine);
-        EXPECT_EQ(awaitUpdaterStarts(kProductFolder, run).size(), static_cast<std::size_t>(run));
+        EXPECT_EQ(waitForUpdaterStarts(kProductFolder, run, kAMomentLonger).size(), static_cast<std::size_t>(run));
     }
     EXPECT_TRUE(stagedCopies().empty());
 }
@@ -260,7 +261,7 @@ TEST_F(FakeCompletion, ProductInTheRootOfADriveGetsItsOptionsFileThereAndItsUpda
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     EXPECT_EQ(readFileBytes("C:\\zekupdater.l4j.ini"), kOptionLine);
     EXPECT_EQ(matchingNames(work.path(), "zekupdater*"), std::vector<std::string>{}) << "written beside the setup";
-    const std::vector<UpdaterStart> starts = awaitUpdaterStarts("C:", 1);
+    const std::vector<UpdaterStart> starts = waitForUpdaterStarts("C:", 1, kAMomentLonger);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(commandLineArguments(starts[0].commandLine), std::vector<std::string>{"C:\\zekupdater.exe"});
     EXPECT_EQ(starts[0].optionsFileHex, asHex(kOptionLine));

@@ -9,6 +9,7 @@
 #include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST_F(SetupRun, DesktopShellStartsTheUpdaterInItsFolderWithoutArguments) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     EXPECT_EQ(readFileBytes(kProductFolder + "\\zekupdater.l4j.ini"), optionLine);
-    const std::vector<UpdaterStart> starts = awaitUpdaterStarts(kProductFolder, 1);
+    const std::vector<UpdaterStart> starts = waitForUpdaterStarts(kProductFolder, 1, kAMomentLonger);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].parent, "explorer.exe");
     EXPECT_EQ(starts[0].workingFolder, kProductFolder);

@@ -4,8 +4,6 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include <sstream>
-
 #include "common/text.h"
 
 const std::string kProductFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
@@ -14,13 +12,6 @@ namespace {
 
 constexpr const wchar_t* kUninstallKey = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const wchar_t* kProductEntries[] = {L"ZEKFirmwareUpdateToolStandIn_is1", L"ZEKFirmwareUpdateToolFake_is1"};
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream stream(line);
-    for (std::string field; std::getline(stream, field, '\t');) out.push_back(field);
-    return out;
-}
 
 // A stand-in updater that has just written its record may still be running;
 // its folder goes once it has ended.
@@ -37,24 +28,6 @@ void removeProduct() {
 }
 
 }  // namespace
-
-std::vector<UpdaterStart> updaterStarts(const std::string& folder) {
-    std::vector<UpdaterStart> starts;
-    std::istringstream log(readFileBytes(folder + "\\zekupdater-starts.log"));
-    for (std::string line; std::getline(log, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> parts = fields(line);
-        parts.resize(4);
-        starts.push_back({parts[0], parts[1], parts[2], parts[3]});
-    }
-    return starts;
-}
-
-std::vector<UpdaterStart> awaitUpdaterStarts(const std::string& folder, std::size_t count) {
-    for (int i = 0; i < 200 && updaterStarts(folder).size() < count; ++i) Sleep(50);
-    Sleep(500);
-    return updaterStarts(folder);
-}
 
 std::vector<std::string> commandLineArguments(const std::string& commandLine) {
     int count = 0;

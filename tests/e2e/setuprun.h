@@ -11,23 +11,6 @@
 // The product's usual folder, where the stand-in installer puts it.
 extern const std::string kProductFolder;
 
-// One start of the stand-in updater, as it recorded it in
-// zekupdater-starts.log beside itself.
-struct UpdaterStart {
-    std::string commandLine;
-    std::string workingFolder;
-    std::string optionsFileHex;  // "-" when there was none
-    std::string parent;          // the parent's executable name
-};
-
-// The starts recorded in `folder`, oldest first.
-std::vector<UpdaterStart> updaterStarts(const std::string& folder);
-
-// The starts recorded in `folder` once there are `count` of them, or what
-// there is after ten seconds; then a moment longer, so that a start too many
-// shows as well.
-std::vector<UpdaterStart> awaitUpdaterStarts(const std::string& folder, std::size_t count);
-
 // The arguments that Windows' parser reads from a command line.
 std::vector<std::string> commandLineArguments(const std::string& commandLine);
 

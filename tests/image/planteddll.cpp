@@ -1,7 +1,8 @@
 // A DLL that another program put beside the setup program, built under the
-// name of one that the error box loads (uxtheme.dll). When it is loaded, it
-// appends the loading program's path (UTF-8) to the file named by
-// ZEK_PLANTED_DLL_MARKER and ends that process at once with kPlantedDllLoaded.
+// name of one that the error box and the completion's COM calls load by name
+// (uxtheme.dll). When it is loaded, it appends the loading program's path
+// (UTF-8) to the file named by ZEK_PLANTED_DLL_MARKER and ends that process at
+// once with kPlantedDllLoaded.
 #include <windows.h>
 
 #include "planteddll.h"

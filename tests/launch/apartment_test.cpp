@@ -9,6 +9,7 @@
 
 #include "launch/desktoplaunch.h"
 #include "standinupdater.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_P(LaunchApartment, StartsTheUpdaterAndLeavesTheThreadAsItWas) {
 
     ASSERT_FALSE(launched) << launched->text;
     EXPECT_EQ(afterwards, test.afterwards);
-    const auto starts = updater.waitForStarts(1);
+    const auto starts = waitForUpdaterStarts(updater.folder(), 1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].commandLine, "\"" + updater.path() + "\"");
     EXPECT_EQ(starts[0].workingFolder, updater.folder());

@@ -5,6 +5,7 @@
 #include "launch/desktoplaunch.h"
 #include "standinupdater.h"
 #include "support/handlecount.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -13,11 +14,11 @@ TEST(LaunchOnDesktop, TheDesktopProcessStartsTheUpdaterInItsFolderWithItsQuotedP
     // The first launch loads COM and the shell, which keep what they open.
     const Status first = launchAsDesktopUser(updater.path());
     ASSERT_FALSE(first) << first->text;
-    ASSERT_EQ(updater.waitForStarts(1).size(), 1u);
+    ASSERT_EQ(waitForUpdaterStarts(updater.folder(), 1).size(), 1u);
     const std::size_t handles = openHandleCount();
     const Status second = launchAsDesktopUser(updater.path());
     ASSERT_FALSE(second) << second->text;
-    const auto starts = updater.waitForStarts(2);
+    const auto starts = waitForUpdaterStarts(updater.folder(), 2);
     EXPECT_EQ(openHandleCount(), handles);
 
     ASSERT_EQ(starts.size(), 2u);

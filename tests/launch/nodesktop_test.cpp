@@ -13,6 +13,7 @@
 #include "launch/desktopshell.h"
 #include "standinupdater.h"
 #include "support/handlecount.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ TEST(LaunchWithoutDesktopShell, StartsTheUpdaterFromThisProcessThroughShellAppli
     const StandInUpdater updater;
     // The first launch loads COM and the shell, which keep what they open.
     ASSERT_FALSE(launchAsDesktopUser(updater.path()));
-    ASSERT_EQ(updater.waitForStarts(1).size(), 1u);
+    ASSERT_EQ(waitForUpdaterStarts(updater.folder(), 1).size(), 1u);
     const std::size_t wines = handlesLeftByWinesFailedActivation();
     const std::size_t handles = openHandleCount();
     const Status launched = launchAsDesktopUser(updater.path());
     ASSERT_FALSE(launched) << launched->text;
-    const auto starts = updater.waitForStarts(2);
+    const auto starts = waitForUpdaterStarts(updater.folder(), 2);
     EXPECT_EQ(openHandleCount(), handles + wines);
 
     ASSERT_EQ(starts.size(), 2u);
@@ -102,7 +103,7 @@ TEST(LaunchWithoutDesktopShell, FailsWithTheClassStringResultWhenShellApplicatio
     }
     EXPECT_TRUE(shellApplicationRegistered()) << "the registration was not put back";
     Sleep(1000);
-    EXPECT_TRUE(updater.starts().empty()) << "something started the updater";
+    EXPECT_TRUE(updaterStarts(updater.folder()).empty()) << "something started the updater";
 }
 
 }  // namespace
