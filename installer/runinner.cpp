@@ -1,6 +1,6 @@
 #include "installer/runinner.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "common/text.h"
 #include "platform/process.h"
@@ -13,9 +13,10 @@ constexpr const char* kSilentSwitches = "/VERYSILENT /SUPPRESSMSGBOXES /NORESTAR
 
 std::string exitStatusText(std::uint32_t exitCode) {
     if (exitCode < 65536) return "exit status " + std::to_string(exitCode);
-    char hex[9];
-    std::snprintf(hex, sizeof(hex), "%lx", static_cast<unsigned long>(exitCode));
-    return std::string("exit status 0x") + hex;
+    // Not the C library's formatting, which would bring a whole printf into the program.
+    char hex[8];
+    char* end = std::to_chars(hex, hex + sizeof(hex), exitCode, 16).ptr;
+    return "exit status 0x" + std::string(hex, end);
 }
 
 std::string innerCommandLine(const std::string& path) {

@@ -1,7 +1,5 @@
 #include "platform/com.h"
 
-#include <cstdio>
-
 #include "common/text.h"
 #include "platform/systemlibrary.h"
 
@@ -47,8 +45,10 @@ Result<CLSID> classFromText(ClassFromTextFunction lookUp, const char* call, cons
 
 Error comError(const std::string& call, HRESULT result) {
     const auto code = static_cast<std::uint32_t>(result);
-    char hex[11];
-    std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(code));
+    // Eight uppercase hexadecimal digits, written here rather than by the C
+    // library's printf, which would add a whole formatter to the program.
+    std::string hex = "0x00000000";
+    for (std::uint32_t rest = code, at = 9; rest != 0; rest >>= 4, --at) hex[at] = "0123456789ABCDEF"[rest & 0xF];
     return makeError(call + ": HRESULT " + hex, code);
 }
 

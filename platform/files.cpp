@@ -10,7 +10,10 @@ namespace {
 
 using GetTempPath2WFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
 
-constexpr DWORD kChunk = 1 << 20;
+constexpr DWORD kWriteChunk = 1 << 20;
+// The staged copy is read back through a buffer this small, so that checking
+// it adds little to the memory the program needs.
+constexpr DWORD kReadChunk = 64 << 10;
 
 Error pathError(const std::string& op, const std::string& path) {
     return systemError(op, path, GetLastError());
@@ -90,7 +93,7 @@ Result<UniqueHandle> openTruncated(const std::string& path) {
 
 Status writeAll(HANDLE file, std::span<const unsigned char> bytes, const std::string& path) {
     while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kWriteChunk));
         DWORD written = 0;
         if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return pathError("write", path);
         if (written == 0) return systemError("write", path, ERROR_WRITE_FAULT);
@@ -106,9 +109,9 @@ Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, cons
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return {false, pathError("read", path)};
 
-    std::vector<unsigned char> buffer(kChunk);
+    std::vector<unsigned char> buffer(kReadChunk);
     while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kReadChunk));
         DWORD read = 0;
         if (!ReadFile(file, buffer.data(), chunk, &read, nullptr)) return {false, pathError("read", path)};
         if (read == 0 || !std::equal(buffer.begin(), buffer.begin() + read, bytes.begin())) {

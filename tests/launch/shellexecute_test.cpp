@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"UnknownName", {.lookupResult = DISP_E_UNKNOWNNAME}, kUpdater, 0, 0, 0x80020006,
                     "GetIDsOfNames ShellExecute: HRESULT 0x80020006"},
+        FailureCase{"PositiveSuccessCodeOfTheLookup", {.lookupResult = S_FALSE}, kUpdater, 0, 0, 1,
+                    "GetIDsOfNames ShellExecute: HRESULT 0x00000001"},
         FailureCase{"ExceptionWithDescriptionAndNoSource",
                     {.invokeResult = DISP_E_EXCEPTION,
                      .description = L"The shell refused the start",

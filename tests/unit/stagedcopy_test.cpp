@@ -81,6 +81,9 @@ std::string withByteFlipped(std::size_t at) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, StagedCopyChanged,
     ::testing::Values(ChangedCase{"FirstByte", [] { return withByteFlipped(0); }},
+                      // The comparison reads the copy 64 KiB at a time.
+                      ChangedCase{"LastByteOfTheFirstRead", [] { return withByteFlipped((64 << 10) - 1); }},
+                      ChangedCase{"FirstByteOfTheSecondRead", [] { return withByteFlipped(64 << 10); }},
                       ChangedCase{"ByteInTheSecondMegabyte", [] { return withByteFlipped((3 << 20) / 2); }},
                       ChangedCase{"LastByte", [] { return withByteFlipped(kInstaller.size() - 1); }},
                       ChangedCase{"Shorter",
