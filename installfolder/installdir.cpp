@@ -58,16 +58,16 @@ std::string registryLookup() {
     const auto uninstall = openKeyForReading(HKEY_LOCAL_MACHINE, std::string(kUninstallKey));
     if (uninstall.error) return {};
     for (const std::string& name : subkeyNames(uninstall.value.get())) {
-        std::string displayName;
         std::string installLocation;
         {
             const auto entry = openKeyForReading(uninstall.value.get(), name);
             if (entry.error) continue;
-            displayName = stringValue(entry.value.get(), "DisplayName");
+            // Most entries are other programs': their location is not read,
+            // which saves a registry call for each of them.
+            if (stringValue(entry.value.get(), "DisplayName").find(kProductMarker) == std::string::npos) continue;
             installLocation = stringValue(entry.value.get(), "InstallLocation");
         }
         if (installLocation.empty()) continue;
-        if (displayName.find(kProductMarker) == std::string::npos) continue;
         // A location of only backslashes ends the search with no folder.
         return withoutTrailingBackslashes(std::move(installLocation));
     }
