@@ -26,7 +26,8 @@ function(zek_add_setup_program target)
         VERBATIM)
     set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${copy}")
 
-    add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp "${asm}" ${ARG_SOURCES})
+    add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp
+        ${PROJECT_SOURCE_DIR}/main/terminatehandler.cpp "${asm}" ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE zek_program_manifest zek_setup)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
     # No time stamp in the image: the same sources and installer give the
