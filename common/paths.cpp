@@ -34,6 +34,11 @@ std::string_view volumeName(std::string_view path) {
     return path.substr(0, elementEnd(path, serverEnd + 1));
 }
 
+bool isAbsolutePath(std::string_view path) {
+    if (path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) return true;
+    return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+}
+
 std::string cleanPath(std::string_view path) {
     const std::string_view volume = volumeName(path);
     const std::string_view rest = path.substr(volume.size());

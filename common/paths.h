@@ -16,6 +16,11 @@ std::string_view volumeName(std::string_view path);
 // becomes the drive followed by ".".
 std::string cleanPath(std::string_view path);
 
+// Whether the path names one place whatever the current folder and drive:
+// a drive letter, a colon and a separator, or two leading separators (a
+// share or a device). "C:", "C:x", "\\x" and "x" are relative.
+bool isAbsolutePath(std::string_view path);
+
 // The folder and the name with one backslash between them, except after a
 // colon (a drive-relative path stays drive-relative) and after a separator
 // that the folder already ends in; then cleaned.

@@ -11,3 +11,11 @@
 // `expected`. The staged copy lies in a folder that unelevated programs can
 // write to, and it is about to run with administrator rights.
 Result<UniqueHandle> holdStagedCopy(const std::string& path, std::span<const unsigned char> expected);
+
+// Deletes the staged copy, whose path is given in Windows' form. Right after
+// an installer has ended, virus scanners and the system's compatibility
+// assistant often hold its file for a moment: a deletion refused for that
+// (a sharing violation, or access denied) is tried again for about two
+// seconds, in growing steps; then the copy is left, as after any other
+// failed deletion. Allocates nothing, so it serves when memory has run out.
+void deleteStagedCopy(const wchar_t* path);

@@ -5,6 +5,7 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -15,10 +16,15 @@ constexpr std::string_view kUninstallKey = "SOFTWARE\\WOW6432Node\\Microsoft\\Wi
 constexpr std::string_view kProductMarker = "ZEK Firmware Update Tool";
 constexpr std::string_view kFixedFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
 
-// A string value as text, as stored (environment references are not
-// expanded) and up to its first NUL. Values that are missing, unreadable or
-// of another type are empty; an odd last data byte is no part of the text.
-std::string stringValue(HKEY key, const std::string& name) {
+// A string value as text, up to its first NUL. Values that are missing,
+// unreadable or of another type are empty; an odd last data byte is no part
+// of the text.
+struct StringValue {
+    std::string text;
+    bool expandable = false;  // REG_EXPAND_SZ: it may name environment variables
+};
+
+StringValue stringValue(HKEY key, const std::string& name) {
     const auto value = queryValue(key, name);
     if (value.error || (value.value.type != REG_SZ && value.value.type != REG_EXPAND_SZ)) return {};
     const std::vector<unsigned char>& data = value.value.data;
@@ -29,7 +35,15 @@ std::string stringValue(HKEY key, const std::string& name) {
         if (unit == L'\0') break;
         text += unit;
     }
-    return toUtf8(text);
+    return {toUtf8(text), value.value.type == REG_EXPAND_SZ};
+}
+
+// The install location with its environment references expanded; one that
+// cannot be expanded is empty.
+std::string installLocation(const StringValue& value) {
+    if (!value.expandable) return value.text;
+    auto expanded = expandEnvironmentStringsW(value.text);
+    return expanded.error ? std::string() : std::move(expanded.value);
 }
 
 // The names of all subkeys in the registry's order. An enumeration error
@@ -58,18 +72,23 @@ std::string registryLookup() {
     const auto uninstall = openKeyForReading(HKEY_LOCAL_MACHINE, std::string(kUninstallKey));
     if (uninstall.error) return {};
     for (const std::string& name : subkeyNames(uninstall.value.get())) {
-        std::string installLocation;
+        std::string location;
         {
             const auto entry = openKeyForReading(uninstall.value.get(), name);
             if (entry.error) continue;
             // Most entries are other programs': their location is not read,
             // which saves a registry call for each of them.
-            if (stringValue(entry.value.get(), "DisplayName").find(kProductMarker) == std::string::npos) continue;
-            installLocation = stringValue(entry.value.get(), "InstallLocation");
+            if (stringValue(entry.value.get(), "DisplayName").text.find(kProductMarker) == std::string::npos) continue;
+            location = installLocation(stringValue(entry.value.get(), "InstallLocation"));
         }
-        if (installLocation.empty()) continue;
+        if (location.empty()) continue;
+        std::string folder = withoutTrailingBackslashes(std::move(location));
         // A location of only backslashes ends the search with no folder.
-        return withoutTrailingBackslashes(std::move(installLocation));
+        if (folder.empty()) return {};
+        // Relative to the setup's current folder, which is the user's to
+        // choose: nothing is ever written or started there.
+        if (!isAbsolutePath(folder)) continue;
+        return folder;
     }
     return {};
 }

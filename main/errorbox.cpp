@@ -3,19 +3,10 @@
 #include <windows.h>
 
 #include "common/text.h"
-#include "platform/files.h"
+#include "main/runstate.h"
 #include "platform/messagebox.h"
 
 const char* const kErrorBoxTitle = "ZEK Firmware Update Tool 2.2.1 Setup";
-
-namespace {
-
-std::string& stagedCopy() {
-    static std::string path;
-    return path;
-}
-
-}  // namespace
 
 void messageBoxW(std::string_view text, unsigned flags) {
     const auto title = toUtf16(kErrorBoxTitle);
@@ -23,10 +14,10 @@ void messageBoxW(std::string_view text, unsigned flags) {
     showMessageBox(body ? body->c_str() : nullptr, title ? title->c_str() : nullptr, flags);
 }
 
-void takeStagedCopy(const std::string& path) { stagedCopy() = path; }
-
 void fatal(const std::string& message) {
+    // Before the box, which may stay up for long: the copy is gone even when
+    // the process is ended meanwhile.
+    deleteStagedCopyOfRun();
     messageBoxW(message, MB_OK | MB_ICONERROR);
-    if (!stagedCopy().empty()) deleteFile(stagedCopy());
     ExitProcess(1);
 }

@@ -10,10 +10,6 @@ extern const char* const kErrorBoxTitle;
 // the body empty.
 void messageBoxW(std::string_view text, unsigned flags);
 
-// From here until the process ends, the run owns the staged copy: `fatal`
-// deletes it.
-void takeStagedCopy(const std::string& path);
-
-// Shows the error box with `message`, deletes the staged copy if there is
-// one, and ends the process with exit code 1.
+// Deletes the run's staged copy if there is one, shows the error box with
+// `message`, and ends the process with exit code 1.
 [[noreturn]] void fatal(const std::string& message);

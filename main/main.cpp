@@ -1,6 +1,7 @@
 // The setup program: stages the embedded 2.2.0 installer, runs it silently,
 // completes the installation (compatibility file, updater start) and reports
 // any failure in one error box with exit code 1.
+#include <cstdint>
 #include <string>
 
 #include "installer/innerinstaller.h"
@@ -9,8 +10,9 @@
 #include "installer/writetemp.h"
 #include "main/completion.h"
 #include "main/errorbox.h"
+#include "main/runstate.h"
 #include "platform/dllsearch.h"
-#include "platform/files.h"
+#include "platform/mutex.h"
 
 namespace {
 
@@ -18,10 +20,16 @@ constexpr const char* kStagingPattern = "zek22_inner_*.exe";
 const std::string kStagingFailed = "Could not stage installer: ";
 const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n";
 
-}  // namespace
+// Two runs at once would run two installers on the same product. Users see
+// nothing of a run until the updater opens, so they start the program again:
+// a second start waits for the first run to end, in any session. A program
+// of another user that holds the name delays a run by this much at most.
+constexpr const wchar_t* kOneRunAtATime = L"Global\\ZEK Firmware Update Tool 2.2.1 Setup";
+constexpr std::uint32_t kLongestWaitForAnotherRunMs = 10 * 60 * 1000;
 
-int main() {
-    limitDllSearchToSystemFolder();
+void runSetup() {
+    const HeldMutex ownTurn = holdNamedMutex(kOneRunAtATime, kLongestWaitForAnotherRunMs);
+
     auto staged = writeTemp(kStagingPattern, innerInstaller());
     if (staged.error) fatal(kStagingFailed + staged.error->text);
     const std::string stagedCopy = staged.value;
@@ -36,6 +44,20 @@ int main() {
 
     completeSetup();
 
-    deleteFile(stagedCopy);
+    deleteStagedCopyOfRun();
+}
+
+}  // namespace
+
+int main() {
+    limitDllSearchToSystemFolder();
+    // Nothing in the run throws on purpose. An exception that gets here, in
+    // practice memory running out, has released what the run held on its way
+    // (the staged copy among it) and ends the run as a failure.
+    try {
+        runSetup();
+    } catch (...) {
+        abandonRun();
+    }
     return 0;
 }

@@ -135,6 +135,10 @@ bool deleteFile(const std::string& path) {
     return wide && DeleteFileW(wide->c_str()) != FALSE;
 }
 
+std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }
+
+void pauseFor(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
 bool pathExists(const std::string& path) {
     const auto wide = windowsPath(path);
     if (!wide) return false;

@@ -42,5 +42,12 @@ Status closeFile(UniqueHandle& file, const std::string& path);
 // Deletes a file; false when that failed.
 bool deleteFile(const std::string& path);
 
+// DeleteFileW of a path already in Windows' form: 0 when the file was
+// deleted, else the system error code. Allocates nothing.
+std::uint32_t deleteFileW(const wchar_t* path);
+
+// Sleep: waits that many milliseconds.
+void pauseFor(std::uint32_t milliseconds);
+
 // Whether something exists at the path, following a symbolic link to its target.
 bool pathExists(const std::string& path);

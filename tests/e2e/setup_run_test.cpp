@@ -6,12 +6,14 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "common/text.h"
 #include "platform/systemtext.h"
 #include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
+#include "support/updaterstarts.h"
 
 namespace {
 
@@ -48,6 +50,23 @@ TEST_F(SetupRun, InstallsTheStandInProductSilentlyAndLeavesNoStagedCopy) {
     EXPECT_NE(displayName.find("ZEK Firmware Update Tool"), std::string::npos) << displayName;
     EXPECT_EQ(installLocation, kProductFolder + "\\");
     EXPECT_TRUE(fileExists(kProductFolder + "\\zekupdater.exe"));
+}
+
+// A user who sees nothing after the elevation prompt starts the program again.
+TEST_F(SetupRun, TwoStartsAtOnceBothInstallAndEndWell) {
+    const std::string setup = programFromEnvironment("ZEK_SETUP_PROGRAM");
+    const ScratchFolder secondWork("zekwork");
+    SetupOutcome second;
+    std::thread secondStart([&] { second = runSetup(setup, secondWork.path()); });
+    SetupOutcome first = runSetup(setup, work.path());
+    secondStart.join();
+
+    for (const SetupOutcome* run : {&first, &second}) {
+        EXPECT_EQ(run->exitCode, 0u);
+        EXPECT_FALSE(run->boxShown) << run->boxBody;
+    }
+    EXPECT_TRUE(stagedCopies().empty());
+    EXPECT_EQ(waitForUpdaterStarts(kProductFolder, 2, kAMomentLonger).size(), 2u);
 }
 
 TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCopy) {
@@ -103,6 +122,32 @@ TEST_F(FakeInstallerRun, NoOtherProcessCanChangeTheStagedCopyWhileTheInstallerRu
     const std::string embedded = readFileBytes(programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
     ASSERT_FALSE(embedded.empty());
     EXPECT_TRUE(readFileBytes(report + ".copy") == embedded) << "the staged copy differs from the installer file";
+}
+
+// Virus scanners and the system's compatibility assistant open an installer
+// for a moment right after it has ended.
+TEST_F(FakeInstallerRun, StagedCopyThatAnotherProgramStillHoldsIsDeletedOnceItIsFree) {
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
+                                      "hold:500|" + programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
+
+    const SetupOutcome run = runSetup(program, work.path());
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_TRUE(run.boxShown);
+    EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\n");
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
+// A program whose install folder lookup throws what a failed allocation
+// throws: it ends as a failure, without a box, and leaves no staged copy.
+TEST_F(SetupRun, ExceptionInTheRunEndsItWithExitCode1AndNoStagedCopy) {
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+
+    const SetupOutcome run = runSetup(programFromEnvironment("ZEK_THROWING_SETUP_PROGRAM"), work.path());
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_FALSE(run.boxShown) << run.boxBody;
+    EXPECT_TRUE(stagedCopies().empty());
 }
 
 }  // namespace

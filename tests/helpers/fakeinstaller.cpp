@@ -13,10 +13,16 @@
 //   install:FOLDER|UPDATER
 //                  as register:FOLDER, and copy the file UPDATER into FOLDER
 //                  as zekupdater.exe
+//   hold:MS|HOLDER open its own staged file without delete sharing, as a
+//                  virus scanner does, hand that handle alone to HOLDER (a
+//                  copy of this program, started as "HOLDER --hold MS"), which
+//                  keeps it open for MS milliseconds after this one has
+//                  ended, and end with exit code 3
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 
@@ -92,9 +98,54 @@ int installUpdater(const std::wstring& folderAndUpdater) {
     return CopyFileW(folderAndUpdater.substr(bar + 1).c_str(), updater.c_str(), FALSE) ? 0 : 5;
 }
 
+// Starts `holder` with `file` as the only handle it inherits: not the
+// output pipe, which the setup program reads until every holder closes it.
+bool startHolder(const std::wstring& holder, const std::wstring& milliseconds, HANDLE file) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> storage(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return false;
+    const bool listed =
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &file, sizeof(file), nullptr, nullptr);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.lpAttributeList = list;
+    std::wstring commandLine = L"\"" + holder + L"\" --hold " + milliseconds;
+    PROCESS_INFORMATION started{};
+    const bool ran = listed && CreateProcessW(holder.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                              EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                              &startup.StartupInfo, &started);
+    DeleteProcThreadAttributeList(list);
+    if (!ran) return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
+int handOverOwnFile(const std::wstring& millisecondsAndHolder) {
+    const std::size_t bar = millisecondsAndHolder.find(L'|');
+    if (bar == std::wstring::npos) return 99;
+    wchar_t self[MAX_PATH];
+    const std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 6;
+    const bool handed = startHolder(millisecondsAndHolder.substr(bar + 1), millisecondsAndHolder.substr(0, bar), file);
+    CloseHandle(file);
+    return handed ? 3 : 7;
+}
+
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--hold") {
+        Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+        return 0;
+    }
+
     wchar_t mode[1024];
     const DWORD length = GetEnvironmentVariableW(L"ZEK_FAKE_INSTALLER", mode, 1024);
     const std::wstring behaviour(mode, length < 1024 ? length : 0);
@@ -113,5 +164,6 @@ int wmain() {
     }
     if (behaviour.rfind(L"register:", 0) == 0) return registerProduct(behaviour.substr(9));
     if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
+    if (behaviour.rfind(L"hold:", 0) == 0) return handOverOwnFile(behaviour.substr(5));
     return 99;
 }

@@ -76,15 +76,26 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
         {"two trailing backslashes", stringValue(kProduct), stringValue("C:\\Foo\\\\"), "C:\\Foo"},
         {"a drive root keeps its backslash", stringValue(kProduct), stringValue("C:\\"), "C:\\"},
         {"a drive root with more backslashes", stringValue(kProduct), stringValue("d:\\\\\\"), "d:\\"},
-        {"a bare drive stays bare", stringValue(kProduct), stringValue("C:"), "C:"},
+        {"a bare drive is relative", stringValue(kProduct), stringValue("C:"), ""},
+        {"a drive-relative folder", stringValue(kProduct), stringValue("C:Prod\\"), ""},
+        {"a relative folder", stringValue(kProduct), stringValue("Prod\\"), ""},
+        {"a folder below the current drive's root", stringValue(kProduct), stringValue("\\Prod\\"), ""},
         {"a share root", stringValue(kProduct), stringValue("\\\\server\\share\\"), "\\\\server\\share"},
         {"a trailing slash stays", stringValue(kProduct), stringValue("D:\\Tools/"), "D:\\Tools/"},
         {"no trailing backslash", stringValue(kProduct), stringValue("E:\\ZEK"), "E:\\ZEK"},
         {"marker inside the name", stringValue("Acme's ZEK Firmware Update Tool (beta)"), stringValue("C:\\In"), "C:\\In"},
         {"marker in other case", stringValue("ZEK firmware update tool 2.2.0"), stringValue("C:\\Case"), ""},
         {"marker cut short", stringValue("ZEK Firmware Update"), stringValue("C:\\Short"), ""},
-        {"expandable location, as stored", stringValue(kProduct),
-         typed(REG_EXPAND_SZ, utf16Bytes("%ProgramFiles(x86)%\\ZEK\\")), "%ProgramFiles(x86)%\\ZEK"},
+        {"expandable location", stringValue(kProduct),
+         typed(REG_EXPAND_SZ, utf16Bytes("%ProgramFiles(x86)%\\ZEK\\")), "C:\\Program Files (x86)\\ZEK"},
+        {"expandable location of a variable that is not set", stringValue(kProduct),
+         typed(REG_EXPAND_SZ, utf16Bytes("%ZEK_NOT_SET%\\ZEK\\")), ""},
+        {"expandable location naming no variable", stringValue(kProduct),
+         typed(REG_EXPAND_SZ, utf16Bytes("D:\\Plain\\")), "D:\\Plain"},
+        {"expandable location that expands to a drive root", stringValue(kProduct),
+         typed(REG_EXPAND_SZ, utf16Bytes("%SystemDrive%\\\\")), "C:\\"},
+        {"a stored reference is not expanded", stringValue(kProduct), stringValue("%ProgramFiles(x86)%\\ZEK\\"),
+         ""},
         {"expandable display name", typed(REG_EXPAND_SZ, utf16Bytes(kProduct)), stringValue("C:\\Exp"), "C:\\Exp"},
         {"DWORD location", stringValue(kProduct), typed(REG_DWORD, std::string("\x43\x00\x3a\x00", 4)), ""},
         {"multi-string location", stringValue(kProduct),
@@ -128,12 +139,13 @@ TEST_F(InstallDirLookup, FirstMatchingEntryInEnumerationOrderWins) {
     EXPECT_EQ(lookup(), aFirst ? "C:\\A" : "C:\\B");
 }
 
-TEST_F(InstallDirLookup, EntryWithEmptyInstallLocationIsPassedOver) {
+TEST_F(InstallDirLookup, EntryWithEmptyOrRelativeInstallLocationIsPassedOver) {
     const ScopedUninstallEntry empty(kPrefix + "1", stringValue(kProduct), stringValue(""));
     const ScopedUninstallEntry notString(kPrefix + "2", stringValue(kProduct), typed(REG_DWORD, std::string(4, '\1')));
-    const ScopedUninstallEntry found(kPrefix + "3", stringValue(kProduct), stringValue("C:\\Found\\"));
-    ASSERT_TRUE(empty.created() && notString.created() && found.created());
-    expectEnumeratedInOrder({&empty, &notString, &found});
+    const ScopedUninstallEntry relative(kPrefix + "3", stringValue(kProduct), stringValue("ZEK Firmware Update Tool 2.2\\"));
+    const ScopedUninstallEntry found(kPrefix + "4", stringValue(kProduct), stringValue("C:\\Found\\"));
+    ASSERT_TRUE(empty.created() && notString.created() && relative.created() && found.created());
+    expectEnumeratedInOrder({&empty, &notString, &relative, &found});
 
     EXPECT_EQ(lookup(), "C:\\Found");
 }

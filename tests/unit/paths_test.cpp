@@ -115,3 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"\\\\.\\C:\\b.exe", "\\\\.\\C:\\"}));
 
 }  // namespace
+
+namespace {
+
+TEST(IsAbsolutePath, TellsPathsThatNameOnePlaceFromRelativeOnes) {
+    for (const char* absolute : {"C:\\", "c:/", "C:\\Program Files (x86)\\ZEK", "\\\\server\\share", "//server/share",
+                                 "\\\\?\\C:\\x", "\\\\.\\C:", "\\\\"}) {
+        EXPECT_TRUE(isAbsolutePath(absolute)) << absolute;
+    }
+    for (const char* relative : {"", "C:", "C:x", "C:.", "\\", "/", "\\Prod", "/Prod", "Prod\\", "Prod",
+                                 "ZEK Firmware Update Tool 2.2", "%ProgramFiles(x86)%\\ZEK", "1:\\x", ".\\x"}) {
+        EXPECT_FALSE(isAbsolutePath(relative)) << relative;
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -98,6 +99,57 @@ TEST_F(StagedCopy, MissingCopyIsAnOpenError) {
     ASSERT_TRUE(held.error);
     EXPECT_EQ(held.error->text, "open " + path + ": " + systemText(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(held.value.valid());
+}
+
+// Deleting the staged copy: another program may hold it for a moment.
+class StagedCopyDeletion : public StagedCopy {
+protected:
+    static DWORD millisecondsToDelete(const std::wstring& path) {
+        const DWORD start = GetTickCount();
+        deleteStagedCopy(path.c_str());
+        return GetTickCount() - start;
+    }
+
+    UniqueHandle holdWithoutDeleteSharing() const {
+        return UniqueHandle(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    }
+};
+
+TEST_F(StagedCopyDeletion, WaitsForAHolderThatLetsGoSoon) {
+    writeFileBytes(path, "MZ");
+    UniqueHandle holder = holdWithoutDeleteSharing();
+    ASSERT_TRUE(holder.valid());
+    std::thread release([&] {
+        Sleep(300);
+        holder.reset();
+    });
+
+    const DWORD took = millisecondsToDelete(widePath);
+    release.join();
+
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_GE(took, 250u);
+}
+
+TEST_F(StagedCopyDeletion, GivesUpAfterAboutTwoSecondsWhenTheCopyStaysHeld) {
+    writeFileBytes(path, "MZ");
+    const UniqueHandle holder = holdWithoutDeleteSharing();
+    ASSERT_TRUE(holder.valid());
+
+    const DWORD took = millisecondsToDelete(widePath);
+
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_GE(took, 1900u);
+    EXPECT_LT(took, 3000u);
+}
+
+TEST_F(StagedCopyDeletion, DoesNotWaitWhenNothingHoldsTheCopyOrItIsGone) {
+    writeFileBytes(path, "MZ");
+    EXPECT_LT(millisecondsToDelete(widePath), 100u);
+    EXPECT_FALSE(fileExists(path));
+
+    EXPECT_LT(millisecondsToDelete(widePath), 100u) << "a missing copy is no reason to wait";
 }
 
 }  // namespace
