@@ -13,6 +13,10 @@
 //   install:FOLDER|UPDATER
 //                  as register:FOLDER, and copy the file UPDATER into FOLDER
 //                  as zekupdater.exe
+//   fill:FOLDER|UPDATER
+//                  as install:FOLDER|UPDATER, then fill the disk that FOLDER is
+//                  on; the updater's start log is begun first, so that the
+//                  room left in its first block still takes the updater's records
 #include <windows.h>
 
 #include <cstdlib>
@@ -92,6 +96,34 @@ int installUpdater(const std::wstring& folderAndUpdater) {
     return CopyFileW(folderAndUpdater.substr(bar + 1).c_str(), updater.c_str(), FALSE) ? 0 : 5;
 }
 
+bool writeNewFile(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return CloseHandle(file) && wrote && written == bytes.size();
+}
+
+int installOntoFullDisk(const std::wstring& folderAndUpdater) {
+    if (const int installed = installUpdater(folderAndUpdater)) return installed;
+    const std::wstring folder = withTrailingBackslash(folderAndUpdater.substr(0, folderAndUpdater.find(L'|')));
+    // An empty line, which is no start record.
+    if (!writeNewFile(folder + L"zekupdater-starts.log", "\r\n")) return 6;
+
+    const HANDLE filler = CreateFileW((folder + L"filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (filler == INVALID_HANDLE_VALUE) return 7;
+    static const char zeros[64 << 10] = {};
+    // Ever smaller pieces, down to one byte, until not even that fits.
+    for (DWORD piece = sizeof(zeros); piece > 0; piece /= 2) {
+        DWORD written = 0;
+        while (WriteFile(filler, zeros, piece, &written, nullptr) && written == piece) {
+        }
+    }
+    const DWORD full = GetLastError();
+    CloseHandle(filler);
+    return full == ERROR_DISK_FULL ? 0 : 8;
+}
+
 }  // namespace
 
 int wmain() {
@@ -113,5 +145,6 @@ int wmain() {
     }
     if (behaviour.rfind(L"register:", 0) == 0) return registerProduct(behaviour.substr(9));
     if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
+    if (behaviour.rfind(L"fill:", 0) == 0) return installOntoFullDisk(behaviour.substr(5));
     return 99;
 }
