@@ -155,29 +155,18 @@ TEST_F(Completion, OptionsFileThatCannotBeOpenedForWritingShowsTheSecondBox) {
     ASSERT_TRUE(CreateDirectoryW(wide(kProductFolder).c_str(), nullptr));
     writeFileBytes(kOptionsFile, "kept");
     SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_READONLY);
-    DWORD refusal = ERROR_ACCESS_DENIED;
-    HANDLE holder = CreateFileW(wide(kOptionsFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (holder != INVALID_HANDLE_VALUE) {
-        // Wine keeps the read-only mark as Unix permissions, which do not bind
-        // root: another program that holds the file without letting others
-        // write it keeps the setup program out instead.
-        CloseHandle(holder);
-        SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_NORMAL);
-        holder = CreateFileW(wide(kOptionsFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-        refusal = ERROR_SHARING_VIOLATION;
-    } else {
-        holder = nullptr;
+    {
+        // Root would write it all the same; tools/wine.sh runs Wine without that override.
+        const UniqueHandle writer(CreateFileW(wide(kOptionsFile).c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_FALSE(writer.valid()) << "a read-only file can be written here";
     }
 
     const SetupOutcome run = runSetup(setup, work.path());
-    if (holder != nullptr) CloseHandle(holder);
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": " + systemText(refusal));
+    EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": " + systemText(ERROR_ACCESS_DENIED));
     EXPECT_EQ(readFileBytes(kOptionsFile), "kept");
     EXPECT_TRUE(fileExists(kUpdater)) << "the installer did not run";
     EXPECT_TRUE(waitForUpdaterStarts(kProductFolder, 0, kAMomentLonger).empty()) << "the updater was started";
@@ -300,7 +289,6 @@ TEST_F(FakeCompletion, ReadOnlyOptionsFileThatIsAlreadyRightIsLeftAsItIs) {
     const FILETIME written = lastWriteTime(kOptionsFile);
     EXPECT_EQ(CompareFileTime(&written, &longAgo), 0) << "the file was written";
     EXPECT_EQ(waitForUpdaterStarts(kProductFolder, 1).size(), 1u);
-    SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The test suite mounts a small tmpfs for this run (see CMakeLists.txt), which
