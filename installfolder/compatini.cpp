@@ -23,13 +23,14 @@ bool sameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // The setup runs elevated in a folder that others may be able to write: a
 // link named like the options file would have it write another file. Windows
-// shows such a link as a reparse point; Wine shows a Unix symbolic link only
-// in the path that the handle reached. A folder on the way that is a link is
-// fine: the file reached there still has the options file's name.
+// shows such a link as a reparse point, or as a second name of that file;
+// Wine shows a Unix symbolic link only in the path that the handle reached.
+// A folder on the way that is a link is fine: the file reached there still
+// has the options file's name.
 Status refuseAnotherFile(HANDLE file, const std::string& path) {
-    const auto reparsePoint = isReparsePoint(file, path);
-    if (reparsePoint.error) return reparsePoint.error;
-    if (reparsePoint.value) return operationError("open", path, "is a link");
+    const auto links = linkInformation(file, path);
+    if (links.error) return links.error;
+    if (links.value.reparsePoint || links.value.names > 1) return operationError("open", path, "is a link");
     const auto reached = finalPathName(file, path);
     if (reached.error) return reached.error;
     const std::string_view reachedPath = reached.value;

@@ -89,10 +89,11 @@ Result<UniqueHandle> createNewNoFollow(const std::string& path) {
                       kNoFollow);
 }
 
-Result<bool> isReparsePoint(HANDLE file, const std::string& path) {
+Result<LinkInformation> linkInformation(HANDLE file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information)) return {false, pathError("open", path)};
-    return {(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, std::nullopt};
+    if (!GetFileInformationByHandle(file, &information)) return {{}, pathError("open", path)};
+    return {{(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, information.nNumberOfLinks},
+            std::nullopt};
 }
 
 Result<std::string> finalPathName(HANDLE file, const std::string& path) {

@@ -39,9 +39,14 @@ Result<UniqueHandle> openExistingNoFollow(const std::string& path, FileAccess ac
 // target it never creates.
 Result<UniqueHandle> createNewNoFollow(const std::string& path);
 
-// Whether the handle is that of a reparse point: a symbolic link, a junction.
-// An "open" error when the system cannot tell.
-Result<bool> isReparsePoint(HANDLE file, const std::string& path);
+struct LinkInformation {
+    bool reparsePoint = false;  // a symbolic link, a junction
+    DWORD names = 0;            // hard links: the names the file has in its volume
+};
+
+// What the handle's file is as to links; an "open" error when the system
+// cannot tell.
+Result<LinkInformation> linkInformation(HANDLE file, const std::string& path);
 
 // The path of the file that the handle reached, links on its way resolved
 // (\\?\ form); an "open" error when the system cannot tell.

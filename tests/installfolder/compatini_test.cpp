@@ -113,6 +113,12 @@ TEST_F(CompatIni, LinkInTheFilesPlaceIsRefusedButALinkedFolderIsNot) {
         EXPECT_EQ(readFileBytes(other), "another file");
     }
     {
+        ASSERT_TRUE(CreateHardLinkW(toUtf16(ini)->c_str(), toUtf16(other)->c_str(), nullptr));
+        EXPECT_EQ(errorText(write(folder.path())), "open " + ini + ": is a link");
+        EXPECT_EQ(readFileBytes(other), "another file");
+        ASSERT_TRUE(DeleteFileW(toUtf16(ini)->c_str()));
+    }
+    {
         const std::string nowhere = folder.file("nowhere.txt");
         const ScopedUnixSymlink link(ini, nowhere);
         ASSERT_TRUE(link.made());
