@@ -228,8 +228,8 @@ protected:
         EXPECT_TRUE(CreateDirectoryW(wide(kProductFolder).c_str(), nullptr));
         const ScopedUnixSymlink link(kOptionsFile, target);
         EXPECT_TRUE(link.made());
-        const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
-                                          "install:" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
+        const ScopedEnvironment behaviour(
+            "ZEK_FAKE_INSTALLER", "install:" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
         SetupOutcome run = runSetup(program, work.path());
         EXPECT_TRUE(waitForUpdaterStarts(kProductFolder, 0, kAMomentLonger).empty()) << "the updater was started";
         return run;
@@ -277,8 +277,8 @@ TEST_F(FakeCompletion, ReadOnlyOptionsFileThatIsAlreadyRightIsLeftAsItIs) {
         ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &longAgo));
     }
     ASSERT_TRUE(SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_READONLY));
-    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
-                                      "install:" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
+    const ScopedEnvironment behaviour(
+        "ZEK_FAKE_INSTALLER", "install:" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
 
     const SetupOutcome run = runSetup(program, work.path());
 
@@ -297,7 +297,9 @@ TEST_F(FakeCompletion, OptionsFileOnAFullDiskShowsTheWriteErrorAndStartsNoUpdate
     const char* mountPoint = std::getenv("ZEK_E2E_TMPFS");
     if (mountPoint == nullptr) GTEST_SKIP() << "ZEK_E2E_TMPFS is not set: run this test through ctest";
     const std::string disk = pathThroughDriveZ(mountPoint);
-    if (!fileExists(disk + "\\.mounted")) GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint << " (it needs root)";
+    if (!fileExists(disk + "\\.mounted")) {
+        GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint << " (mounting it needs root)";
+    }
     const std::string folder = disk + "\\product";
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
                                       "fill:" + folder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
@@ -308,7 +310,7 @@ TEST_F(FakeCompletion, OptionsFileOnAFullDiskShowsTheWriteErrorAndStartsNoUpdate
     EXPECT_TRUE(run.boxShown);
     EXPECT_EQ(run.boxBody,
               kOptionsFileBox + "write " + folder + "\\zekupdater.l4j.ini: " + systemText(ERROR_DISK_FULL));
-    // The updater's start log still has room for a record.
+    // The fake installer left room in the updater's start log: a start would show.
     EXPECT_TRUE(waitForUpdaterStarts(folder, 0, kAMomentLonger).empty()) << "the updater was started";
     EXPECT_TRUE(stagedCopies().empty());
     for (int i = 0; i < 100 && fileExists(folder); ++i) {
