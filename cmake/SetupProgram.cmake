@@ -11,23 +11,26 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/manifest.rc PROPERTI
 # linked in before the program's library, so they can stand in for a part of it.
 function(zek_add_setup_program target)
     cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET" "SOURCES" ${ARGN})
-    set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.S")
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.bin")
+    set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.S")
+    set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.obj")
     set(report "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.txt")
+    # One step checks the installer and assembles it; the program links the
+    # object it made, never a file that a later step could pick up unchecked.
     add_custom_command(
-        OUTPUT "${asm}" "${copy}" "${report}"
+        OUTPUT "${object}" "${copy}" "${asm}" "${report}"
         COMMAND ${CMAKE_COMMAND} -DPAYLOAD=${ARG_PAYLOAD} -DEXPECTED_SHA256=${ARG_PAYLOAD_SHA256}
-                -DCOPY=${copy} -DOUTPUT=${asm} -DREPORT=${report}
-                -P ${PROJECT_SOURCE_DIR}/cmake/GenerateInstallerAsm.cmake
+                -DASSEMBLER=${CMAKE_ASM_COMPILER} -DCOPY=${copy} -DSOURCE=${asm} -DOBJECT=${object}
+                -DREPORT=${report} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedInstaller.cmake
         DEPENDS "${ARG_PAYLOAD}" ${ARG_PAYLOAD_TARGET}
-                ${PROJECT_SOURCE_DIR}/cmake/GenerateInstallerAsm.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/EmbedInstaller.cmake
                 ${PROJECT_SOURCE_DIR}/cmake/InstallerPayload.cmake
         COMMENT "Embedding installer ${ARG_PAYLOAD}"
         VERBATIM)
-    set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${copy}")
+    set_source_files_properties("${object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
     add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp
-        ${PROJECT_SOURCE_DIR}/main/terminatehandler.cpp "${asm}" ${ARG_SOURCES})
+        ${PROJECT_SOURCE_DIR}/main/terminatehandler.cpp "${object}" ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE zek_program_manifest zek_setup)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
     # No time stamp in the image: the same sources and installer give the

@@ -12,6 +12,8 @@ inline constexpr std::string_view compatIni = "-Dos.name=\"Windows 10\"\n";
 static_assert(compatIni.size() == 23);
 
 // Writes compatIni as the whole of the options file in the install folder,
-// replacing any earlier contents; the folder must exist. Gives an "open",
-// "write" or "close" error for the file's path.
+// replacing any earlier contents; the folder must exist. A file that holds
+// compatIni already is left as it is, also when it cannot be written. Never
+// writes through a link in the file's place. Gives an "open", "write" or
+// "close" error for the file's path.
 Status writeCompatIni(const std::string& installFolder);

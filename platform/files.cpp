@@ -24,16 +24,13 @@ bool isDirectory(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// `existed` tells, after an open-always, whether the file was there before.
 Result<UniqueHandle> createFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
-                                bool* existed = nullptr) {
+                                DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     const auto wide = windowsPath(path);
     if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
-    UniqueHandle file(CreateFileW(wide->c_str(), access, share, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD code = GetLastError();
-    if (existed != nullptr) *existed = code == ERROR_ALREADY_EXISTS;
+    UniqueHandle file(CreateFileW(wide->c_str(), access, share, nullptr, disposition, flags, nullptr));
     if (!file.valid()) {
+        const DWORD code = GetLastError();
         if ((access & GENERIC_WRITE) != 0 && isDirectory(*wide)) {
             return {{}, operationError("open", path, "is a directory", code)};
         }
@@ -41,6 +38,8 @@ Result<UniqueHandle> createFile(const std::string& path, DWORD access, DWORD sha
     }
     return {std::move(file), std::nullopt};
 }
+
+constexpr DWORD kNoFollow = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
 }  // namespace
 
@@ -80,15 +79,38 @@ Result<UniqueHandle> openReadOnlyLocked(const std::string& path) {
     return createFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
 }
 
-Result<UniqueHandle> openTruncated(const std::string& path) {
-    bool existed = false;
-    auto opened =
-        createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, &existed);
-    if (opened.error) return opened;
-    if (existed && !SetEndOfFile(opened.value.get())) {
-        return {{}, pathError("open", path)};
+Result<UniqueHandle> openExistingNoFollow(const std::string& path, FileAccess access) {
+    const DWORD rights = access == FileAccess::readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    return createFile(path, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, kNoFollow);
+}
+
+Result<UniqueHandle> createNewNoFollow(const std::string& path) {
+    return createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW,
+                      kNoFollow);
+}
+
+Result<LinkInformation> linkInformation(HANDLE file, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) return {{}, pathError("open", path)};
+    return {{(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, information.nNumberOfLinks},
+            std::nullopt};
+}
+
+Result<std::string> finalPathName(HANDLE file, const std::string& path) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     }
-    return opened;
+    if (length == 0 || length >= buffer.size()) return {{}, pathError("open", path)};
+    return {toUtf8(std::wstring_view(buffer.data(), length)), std::nullopt};
+}
+
+Status truncateFile(HANDLE file, const std::string& path) {
+    const LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) return pathError("open", path);
+    return std::nullopt;
 }
 
 Status writeAll(HANDLE file, std::span<const unsigned char> bytes, const std::string& path) {

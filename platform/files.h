@@ -27,9 +27,34 @@ Result<UniqueHandle> createNewFile(const std::string& path);
 // can write, rename or delete it while the handle is held.
 Result<UniqueHandle> openReadOnlyLocked(const std::string& path);
 
-// Opens or creates a file for writing, shared for reading and writing, not
-// inherited; an existing file keeps its attributes and is cut to zero length.
-Result<UniqueHandle> openTruncated(const std::string& path);
+enum class FileAccess { read, readWrite };
+
+// Opens an existing file, shared for reading and writing, not inherited. A
+// link (a reparse point) in the file's place is opened itself, not followed;
+// Wine follows a Unix symbolic link all the same.
+Result<UniqueHandle> openExistingNoFollow(const std::string& path, FileAccess access);
+
+// Creates a new file for reading and writing, shared for reading and
+// writing, not inherited; fails when the name exists, also as a link, whose
+// target it never creates.
+Result<UniqueHandle> createNewNoFollow(const std::string& path);
+
+struct LinkInformation {
+    bool reparsePoint = false;  // a symbolic link, a junction
+    DWORD names = 0;            // hard links: the names the file has in its volume
+};
+
+// What the handle's file is as to links; an "open" error when the system
+// cannot tell.
+Result<LinkInformation> linkInformation(HANDLE file, const std::string& path);
+
+// The path of the file that the handle reached, links on its way resolved
+// (\\?\ form); an "open" error when the system cannot tell.
+Result<std::string> finalPathName(HANDLE file, const std::string& path);
+
+// Cuts the file to zero length, the last step of opening it to be written
+// anew; an "open" error when that fails.
+Status truncateFile(HANDLE file, const std::string& path);
 
 Status writeAll(HANDLE file, std::span<const unsigned char> bytes, const std::string& path);
 

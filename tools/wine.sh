@@ -14,6 +14,15 @@
 # to ask, as a system whose desktop shell is not running.
 set -eu
 
+# As root, Wine (its server, which opens files for its programs, and every
+# program) would write read-only files and folders that a Windows user could
+# not: all of it runs without root's override of file permissions.
+if [ "$(id -u)" = 0 ] && [ -z "${ZEK_WINE_NO_OVERRIDE:-}" ]; then
+    ZEK_WINE_NO_OVERRIDE=1
+    export ZEK_WINE_NO_OVERRIDE
+    exec setpriv --bounding-set -dac_override,-dac_read_search,-fowner sh "$0" "$@"
+fi
+
 prefix=$1
 action=$2
 shift 2

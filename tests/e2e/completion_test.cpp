@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
+#include "support/unixlink.h"
 #include "support/updaterstarts.h"
 
 namespace {
@@ -153,29 +155,18 @@ TEST_F(Completion, OptionsFileThatCannotBeOpenedForWritingShowsTheSecondBox) {
     ASSERT_TRUE(CreateDirectoryW(wide(kProductFolder).c_str(), nullptr));
     writeFileBytes(kOptionsFile, "kept");
     SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_READONLY);
-    DWORD refusal = ERROR_ACCESS_DENIED;
-    HANDLE holder = CreateFileW(wide(kOptionsFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (holder != INVALID_HANDLE_VALUE) {
-        // Wine keeps the read-only mark as Unix permissions, which do not bind
-        // root: another program that holds the file without letting others
-        // write it keeps the setup program out instead.
-        CloseHandle(holder);
-        SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_NORMAL);
-        holder = CreateFileW(wide(kOptionsFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-        refusal = ERROR_SHARING_VIOLATION;
-    } else {
-        holder = nullptr;
+    {
+        // Root would write it all the same; tools/wine.sh runs Wine without that override.
+        const UniqueHandle writer(CreateFileW(wide(kOptionsFile).c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_FALSE(writer.valid()) << "a read-only file can be written here";
     }
 
     const SetupOutcome run = runSetup(setup, work.path());
-    if (holder != nullptr) CloseHandle(holder);
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": " + systemText(refusal));
+    EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": " + systemText(ERROR_ACCESS_DENIED));
     EXPECT_EQ(readFileBytes(kOptionsFile), "kept");
     EXPECT_TRUE(fileExists(kUpdater)) << "the installer did not run";
     EXPECT_TRUE(waitForUpdaterStarts(kProductFolder, 0, kAMomentLonger).empty()) << "the updater was started";
@@ -227,6 +218,105 @@ TEST_F(FakeCompletion, UpdaterThatCannotBeStartedAtAllEndsTheRunWithoutABox) {
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     EXPECT_EQ(readFileBytes(kOptionsFile), kOptionLine);
     EXPECT_TRUE(stagedCopies().empty());
+}
+
+// A run whose product folder holds a link named like the options file: the
+// setup program must not write what the link points to, nor start the updater.
+class OptionsFileLink : public FakeCompletion {
+protected:
+    SetupOutcome runWithOptionsFileLinkedTo(const std::string& target) {
+        EXPECT_TRUE(CreateDirectoryW(wide(kProductFolder).c_str(), nullptr));
+        const ScopedUnixSymlink link(kOptionsFile, target);
+        EXPECT_TRUE(link.made());
+        const ScopedEnvironment behaviour(
+            "ZEK_FAKE_INSTALLER", "install:" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
+        SetupOutcome run = runSetup(program, work.path());
+        EXPECT_TRUE(waitForUpdaterStarts(kProductFolder, 0, kAMomentLonger).empty()) << "the updater was started";
+        return run;
+    }
+};
+
+TEST_F(OptionsFileLink, ToAnotherFileLeavesThatFileAsItWas) {
+    const std::string victim = work.file("victim.txt");
+    writeFileBytes(victim, "another program's file");
+
+    const SetupOutcome run = runWithOptionsFileLinkedTo(victim);
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_TRUE(run.boxShown);
+    EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": is a link");
+    EXPECT_EQ(readFileBytes(victim), "another program's file");
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
+TEST_F(OptionsFileLink, ToNowhereCreatesNothingThere) {
+    const std::string nowhere = work.file("nowhere.txt");
+
+    const SetupOutcome run = runWithOptionsFileLinkedTo(nowhere);
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_TRUE(run.boxShown);
+    EXPECT_EQ(run.boxBody, kOptionsFileBox + "open " + kOptionsFile + ": exists although it could not be opened");
+    EXPECT_FALSE(fileExists(nowhere));
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
+FILETIME lastWriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+TEST_F(FakeCompletion, ReadOnlyOptionsFileThatIsAlreadyRightIsLeftAsItIs) {
+    ASSERT_TRUE(CreateDirectoryW(wide(kProductFolder).c_str(), nullptr));
+    writeFileBytes(kOptionsFile, kOptionLine);
+    const FILETIME longAgo{0x69050000, 0x01D5C036};  // 2020-01-01
+    {
+        const UniqueHandle file(CreateFileW(wide(kOptionsFile).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &longAgo));
+    }
+    ASSERT_TRUE(SetFileAttributesW(wide(kOptionsFile).c_str(), FILE_ATTRIBUTE_READONLY));
+    const ScopedEnvironment behaviour(
+        "ZEK_FAKE_INSTALLER", "install:" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
+
+    const SetupOutcome run = runSetup(program, work.path());
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(run.boxShown) << run.boxBody;
+    EXPECT_EQ(readFileBytes(kOptionsFile), kOptionLine);
+    EXPECT_NE(GetFileAttributesW(wide(kOptionsFile).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    const FILETIME written = lastWriteTime(kOptionsFile);
+    EXPECT_EQ(CompareFileTime(&written, &longAgo), 0) << "the file was written";
+    EXPECT_EQ(waitForUpdaterStarts(kProductFolder, 1).size(), 1u);
+}
+
+// The test suite mounts a small tmpfs for this run (see CMakeLists.txt), which
+// Wine sees through drive Z:.
+TEST_F(FakeCompletion, OptionsFileOnAFullDiskShowsTheWriteErrorAndStartsNoUpdater) {
+    const char* mountPoint = std::getenv("ZEK_E2E_TMPFS");
+    if (mountPoint == nullptr) GTEST_SKIP() << "ZEK_E2E_TMPFS is not set: run this test through ctest";
+    const std::string disk = pathThroughDriveZ(mountPoint);
+    if (!fileExists(disk + "\\.mounted")) {
+        GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint << " (mounting it needs root)";
+    }
+    const std::string folder = disk + "\\product";
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
+                                      "fill:" + folder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
+
+    const SetupOutcome run = runSetup(program, work.path());
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(run.boxShown);
+    EXPECT_EQ(run.boxBody,
+              kOptionsFileBox + "write " + folder + "\\zekupdater.l4j.ini: " + systemText(ERROR_DISK_FULL));
+    // The fake installer left room in the updater's start log: a start would show.
+    EXPECT_TRUE(waitForUpdaterStarts(folder, 0, kAMomentLonger).empty()) << "the updater was started";
+    EXPECT_TRUE(stagedCopies().empty());
+    for (int i = 0; i < 100 && fileExists(folder); ++i) {
+        removeTree(folder);
+        if (fileExists(folder)) Sleep(50);
+    }
 }
 
 // Files in the root of drive C, removed at the end of the scope.

@@ -18,6 +18,10 @@
 //                  copy of this program, started as "HOLDER --hold MS"), which
 //                  keeps it open for MS milliseconds after this one has
 //                  ended, and end with exit code 3
+//   fill:FOLDER|UPDATER
+//                  as install:FOLDER|UPDATER, then fill the disk that FOLDER is
+//                  on; the updater's start log is begun first, so that the
+//                  room left in its first block still takes the updater's records
 #include <windows.h>
 
 #include <cstdlib>
@@ -138,6 +142,34 @@ int handOverOwnFile(const std::wstring& millisecondsAndHolder) {
     return handed ? 3 : 7;
 }
 
+bool writeNewFile(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return CloseHandle(file) && wrote && written == bytes.size();
+}
+
+int installOntoFullDisk(const std::wstring& folderAndUpdater) {
+    if (const int installed = installUpdater(folderAndUpdater)) return installed;
+    const std::wstring folder = withTrailingBackslash(folderAndUpdater.substr(0, folderAndUpdater.find(L'|')));
+    // An empty line, which is no start record.
+    if (!writeNewFile(folder + L"zekupdater-starts.log", "\r\n")) return 6;
+
+    const HANDLE filler = CreateFileW((folder + L"filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (filler == INVALID_HANDLE_VALUE) return 7;
+    static const char zeros[64 << 10] = {};
+    // Ever smaller pieces, down to one byte, until not even that fits.
+    for (DWORD piece = sizeof(zeros); piece > 0; piece /= 2) {
+        DWORD written = 0;
+        while (WriteFile(filler, zeros, piece, &written, nullptr) && written == piece) {
+        }
+    }
+    const DWORD full = GetLastError();
+    CloseHandle(filler);
+    return full == ERROR_DISK_FULL ? 0 : 8;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -165,5 +197,6 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"register:", 0) == 0) return registerProduct(behaviour.substr(9));
     if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
     if (behaviour.rfind(L"hold:", 0) == 0) return handOverOwnFile(behaviour.substr(5));
+    if (behaviour.rfind(L"fill:", 0) == 0) return installOntoFullDisk(behaviour.substr(5));
     return 99;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The release build: it embeds only the installer whose SHA-256 it was given,
-and two builds of it, of the sources in two folders into two build folders, at
+also when its copy of the installer in the build folder is replaced, and two builds of it, of the sources in two folders into two build folders, at
 two different times, give the same executable byte for byte.
 
     release_build_test.py <cmake> <source folder> <an installer-like .exe> <scratch folder>
@@ -123,6 +123,30 @@ class ReleaseBuild(unittest.TestCase):
         self.assertIn(sha256(changing), output)
         self.assertIn(pinned, output)
         self.assertFalse(os.path.exists(os.path.join(build, PROGRAM)))
+
+    def test_never_embeds_a_replaced_build_copy_of_the_installer(self):
+        build = os.path.join(folder, "replaced")
+        pinned = sha256(payload)
+        code, output = configure(build, payload, "-DZEK_INNER_INSTALLER_SHA256=" + pinned)
+        self.assertEqual(code, 0, output)
+        code, output = build_program(build)
+        self.assertEqual(code, 0, output)
+        replacement = b"MZ" + b"another installer put in place of the checked copy " * 64
+        with open(os.path.join(build, "zek_setup_program-installer.bin"), "wb") as file:
+            file.write(replacement)
+
+        code, output = build_program(build)
+        if code != 0:
+            self.assertIn(hashlib.sha256(replacement).hexdigest(), output)
+            self.assertIn(pinned, output)
+        with open(payload, "rb") as file:
+            pinned_bytes = file.read()
+        program = os.path.join(build, PROGRAM)
+        if os.path.exists(program):
+            with open(program, "rb") as file:
+                embedded = file.read()
+            self.assertFalse(replacement[2:] in embedded, "the replacement was embedded")
+            self.assertTrue(pinned_bytes in embedded, "the pinned installer is not embedded")
 
 
 if __name__ == "__main__":

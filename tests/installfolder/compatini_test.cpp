@@ -10,6 +10,7 @@
 #include "platform/systemtext.h"
 #include "support/noleak.h"
 #include "support/scratch.h"
+#include "support/unixlink.h"
 
 namespace {
 
@@ -98,6 +99,40 @@ TEST_F(CompatIni, FileThatAnotherProgramKeepsFromWritingGivesAnOpenError) {
 
     EXPECT_EQ(errorText(status), "open " + ini + ": " + systemText(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(readFileBytes(ini), "kept");
+}
+
+// The file is never written through a link in its place, and no handle is
+// left open when it is refused; a folder on the way that is a link is fine.
+TEST_F(CompatIni, LinkInTheFilesPlaceIsRefusedButALinkedFolderIsNot) {
+    const std::string other = folder.file("other.txt");
+    writeFileBytes(other, "another file");
+    {
+        const ScopedUnixSymlink link(ini, other);
+        ASSERT_TRUE(link.made());
+        EXPECT_EQ(errorText(write(folder.path())), "open " + ini + ": is a link");
+        EXPECT_EQ(readFileBytes(other), "another file");
+    }
+    {
+        ASSERT_TRUE(CreateHardLinkW(toUtf16(ini)->c_str(), toUtf16(other)->c_str(), nullptr));
+        EXPECT_EQ(errorText(write(folder.path())), "open " + ini + ": is a link");
+        EXPECT_EQ(readFileBytes(other), "another file");
+        ASSERT_TRUE(DeleteFileW(toUtf16(ini)->c_str()));
+    }
+    {
+        const std::string nowhere = folder.file("nowhere.txt");
+        const ScopedUnixSymlink link(ini, nowhere);
+        ASSERT_TRUE(link.made());
+        EXPECT_EQ(errorText(write(folder.path())), "open " + ini + ": exists although it could not be opened");
+        EXPECT_FALSE(fileExists(nowhere));
+    }
+    {
+        const std::string real = folder.file("real folder");
+        ASSERT_TRUE(CreateDirectoryW(toUtf16(real)->c_str(), nullptr));
+        const ScopedUnixSymlink link(folder.file("linked folder"), real);
+        ASSERT_TRUE(link.made());
+        EXPECT_EQ(errorText(write(folder.file("linked folder"))), "no error");
+        EXPECT_EQ(readFileBytes(real + "\\zekupdater.l4j.ini"), kContents);
+    }
 }
 
 TEST_F(CompatIni, FolderOfTheFilesNameGivesIsADirectory) {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # tmpfs.sh mount DIR SIZE | tmpfs.sh unmount DIR
-# Mounts a small tmpfs at DIR for the full-disk test, with a file ".mounted"
+# Mounts a small tmpfs at DIR for a full-disk test, with a file ".mounted"
 # in it that tells the test it is there. Mounting needs root: without it the
 # folder stays an ordinary one, the test skips, and this still succeeds.
 set -u
@@ -16,7 +16,7 @@ case $action in
             touch "$dir/.mounted"
             echo "tmpfs of $3 mounted at $dir"
         else
-            echo "no tmpfs mounted at $dir: the full-disk test will skip"
+            echo "no tmpfs mounted at $dir: its full-disk test will skip"
         fi ;;
     unmount)
         if mountpoint -q "$dir"; then umount "$dir"; fi

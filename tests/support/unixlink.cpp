@@ -1,0 +1,49 @@
+#include "support/unixlink.h"
+
+#include <windows.h>
+
+#include "common/text.h"
+
+namespace {
+
+using UnixFileNameFunction = char*(CDECL*)(const wchar_t*);
+
+// The Unix path of a Windows path, through Wine's own export; empty when
+// Wine cannot tell.
+std::string unixPath(const std::string& path) {
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto unixFileName = kernel == nullptr ? nullptr
+                                                : reinterpret_cast<UnixFileNameFunction>(reinterpret_cast<void*>(
+                                                      GetProcAddress(kernel, "wine_get_unix_file_name")));
+    const auto wide = toUtf16(path);
+    char* name = unixFileName == nullptr || !wide ? nullptr : unixFileName(wide->c_str());
+    if (name == nullptr) return {};
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Wine 8 makes no links (its CreateSymbolicLinkW does nothing) and cannot
+// delete one that leads nowhere, so Linux does both itself: the i386 system
+// calls symlink (83) and unlink (10).
+int linuxCall(int number, const char* first, const char* second = nullptr) {
+    int result = 0;
+    asm volatile("int $0x80" : "=a"(result) : "a"(number), "b"(first), "c"(second) : "memory");
+    return result;
+}
+
+constexpr int kSymlink = 83;
+constexpr int kUnlink = 10;
+
+}  // namespace
+
+ScopedUnixSymlink::ScopedUnixSymlink(const std::string& link, const std::string& target)
+    : unixLink_(unixPath(link)) {
+    const std::string unixTarget = unixPath(target);
+    made_ = !unixLink_.empty() && !unixTarget.empty() &&
+            linuxCall(kSymlink, unixTarget.c_str(), unixLink_.c_str()) == 0;
+}
+
+ScopedUnixSymlink::~ScopedUnixSymlink() {
+    if (made_) linuxCall(kUnlink, unixLink_.c_str());
+}
