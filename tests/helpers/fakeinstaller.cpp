@@ -13,6 +13,9 @@
 //   install:FOLDER|UPDATER
 //                  as register:FOLDER, and copy the file UPDATER into FOLDER
 //                  as zekupdater.exe
+//   flood:N        write N numbered lines of 100 characters to its output
+//                  ("line 1 ", dots, CR LF; see floodLine), then end with
+//                  exit code 3
 #include <windows.h>
 
 #include <cstdlib>
@@ -92,6 +95,28 @@ int installUpdater(const std::wstring& folderAndUpdater) {
     return CopyFileW(folderAndUpdater.substr(bar + 1).c_str(), updater.c_str(), FALSE) ? 0 : 5;
 }
 
+// Line `number` of the flood: "line <number> " filled up with dots to 100
+// characters. The end-to-end tests build the same lines.
+std::string floodLine(unsigned long number) {
+    std::string line = "line " + std::to_string(number) + " ";
+    line.resize(100, '.');
+    return line + "\r\n";
+}
+
+int writeFlood(unsigned long lines) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::string chunk;
+    for (unsigned long number = 1; number <= lines; ++number) {
+        chunk += floodLine(number);
+        if (chunk.size() >= 65536 || number == lines) {
+            DWORD written = 0;
+            if (!WriteFile(output, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) return 98;
+            chunk.clear();
+        }
+    }
+    return 3;
+}
+
 }  // namespace
 
 int wmain() {
@@ -113,5 +138,6 @@ int wmain() {
     }
     if (behaviour.rfind(L"register:", 0) == 0) return registerProduct(behaviour.substr(9));
     if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
+    if (behaviour.rfind(L"flood:", 0) == 0) return writeFlood(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
     return 99;
 }
