@@ -151,8 +151,8 @@ std::string trimSpace(std::string_view utf8) {
 std::string keepEnd(std::string_view utf8, std::size_t maxLines, std::size_t maxCharacters) {
     // Walks back from the end one character at a time. Each line feed passed
     // is a place where a kept end could begin.
-    const auto fits = [&](std::size_t lines, std::size_t characters, std::size_t lineBudget,
-                          std::size_t characterBudget) {
+    const auto fits = [](std::size_t lines, std::size_t characters, std::size_t lineBudget,
+                         std::size_t characterBudget) {
         return lines <= lineBudget && characters <= characterBudget;
     };
     std::size_t lines = 1;

@@ -13,7 +13,8 @@
 //     ends with 0 when it read a box, 1 when the process ended without one,
 //     2 on bad arguments or a time-out;
 //   boxreader.exe --run <setup program> <output file>
-//     starts the program itself, waits for it, and ends with its exit code.
+//     starts the program itself, waits for it, and ends with its exit code,
+//     or with 2 when it has not ended within a minute.
 #include <windows.h>
 
 #include <cstdlib>
@@ -220,9 +221,10 @@ int runAndRead(const wchar_t* program, const wchar_t* outputFile) {
         return 2;
     }
     readBox(started.dwProcessId, outputFile);
-    WaitForSingleObject(started.hProcess, INFINITE);
     DWORD exitCode = 2;
-    GetExitCodeProcess(started.hProcess, &exitCode);
+    if (WaitForSingleObject(started.hProcess, kGiveUpAfterMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(started.hProcess, &exitCode);
+    }
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return static_cast<int>(exitCode);
