@@ -9,6 +9,12 @@ namespace {
 
 constexpr const char* kSilentSwitches = "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
 
+// As much of the installer's output as an error box shows within a screen of
+// 1024 by 768 pixels: a box grows with every line, and long lines wrap into
+// several. The end is kept, since that is where installers write their error.
+constexpr std::size_t kShownOutputLines = 40;
+constexpr std::size_t kShownOutputCharacters = 1200;
+
 }  // namespace
 
 std::string exitStatusText(std::uint32_t exitCode) {
@@ -35,6 +41,7 @@ Status runInner(const std::string& path) {
     } else {
         return std::nullopt;
     }
-    std::string text = reason.text + "\n\n" + trimSpace(output);
+    std::string text =
+        reason.text + "\n\n" + keepEnd(trimSpace(output), kShownOutputLines, kShownOutputCharacters);
     return wrapError(std::move(text), std::move(reason));
 }

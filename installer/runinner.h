@@ -13,5 +13,6 @@ std::string innerCommandLine(const std::string& path);
 
 // Runs the staged installer silently and waits for it and its output. On a
 // failed start or an exit code other than 0 the error's text is the reason,
-// two line feeds and the installer's trimmed output; it wraps the reason.
+// two line feeds and the installer's trimmed output, of which at most the
+// last 40 lines and 1,200 characters; it wraps the reason.
 Status runInner(const std::string& path);

@@ -19,7 +19,7 @@ stop() {
         kill "$(cat "$prefix/.zek-xvfb-pid")" 2>/dev/null || true
         rm -f "$prefix/.zek-xvfb-pid"
     fi
-    rm -f "$prefix/.zek-display" "$prefix/.zek-desktop-ready"
+    rm -f "$prefix/.zek-display"
 }
 
 start() {
@@ -44,22 +44,13 @@ start() {
     echo ":$(cat "$number_file")" >"$prefix/.zek-display"
     rm -f "$number_file"
 
-    ZEK_WINE_GRAPHICS=x11 "$wine_sh" "$prefix" start
-    ready=$prefix/.zek-desktop-ready
-    windows_ready=$(printf 'Z:%s' "$ready" | tr / '\\')
-    # The holder lives until the wineserver ends it; it gets no output of
-    # ours, or whoever reads that would wait for it.
-    "$wine_sh" "$prefix" run "$holder" "$windows_ready" </dev/null >/dev/null 2>&1 &
-    tries=0
-    while [ ! -f "$ready" ]; do
-        tries=$((tries + 1))
-        if [ $tries -gt 600 ]; then
-            echo "desktop.sh: the desktop's shell did not answer within 60 s" >&2
-            stop
-            exit 1
-        fi
-        sleep 0.1
-    done
+    # The holder lives until the wineserver ends it; it is ready once the
+    # desktop's shell answers.
+    if ! ZEK_WINE_GRAPHICS=x11 "$wine_sh" "$prefix" start "$holder"; then
+        echo "desktop.sh: the desktop's shell did not answer" >&2
+        stop
+        exit 1
+    fi
 }
 
 case $action in

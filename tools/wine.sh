@@ -1,10 +1,18 @@
 #!/bin/sh
 # Runs Windows programs in a throwaway Wine prefix (never ~/.wine).
 #   wine.sh PREFIX ensure          create and configure the prefix when missing
-#   wine.sh PREFIX start           ensure, then keep a wineserver running
+#   wine.sh PREFIX start [HOLDER ARGS...]
+#                                  end a wineserver of the prefix that is still
+#                                  running or ending, ensure, then keep a new one
+#                                  running; with HOLDER
+#                                  (tests/helpers/windowholder.exe), also keep
+#                                  HOLDER ARGS... READY-FILE running, which keeps
+#                                  a window open, and return once it has written
+#                                  READY-FILE
 #   wine.sh PREFIX run PROGRAM...  run a program (ensures the prefix first)
 #   wine.sh PREFIX reg ARGS...     run Wine's reg tool
-#   wine.sh PREFIX stop            end the prefix's wineserver and its programs
+#   wine.sh PREFIX stop            end the prefix's wineserver and its programs,
+#                                  and wait until they have ended
 #   wine.sh PREFIX wait            wait until the prefix's wineserver has ended
 # A prefix is made with Wine's null window driver (windows off-screen, no X
 # display needed) unless ZEK_WINE_GRAPHICS=x11 is set when it is made; the
@@ -64,17 +72,55 @@ ensure() {
     ) 9>"$prefix.lock"
 }
 
+# Ends the prefix's wineserver, with every program and service it runs, and
+# waits until it has ended: a server that is still ending when the next one
+# should start would leave that start to the first program run after it,
+# whose output the services it starts then hold.
+stop() {
+    [ -d "$prefix" ] || return 0
+    wineserver -k 2>/dev/null || true
+    if ! timeout 60 wineserver -w; then
+        echo "wine.sh: the wineserver of $prefix did not end within 60 s" >&2
+        return 1
+    fi
+}
+
+# Keeps HOLDER ARGS... READY-FILE running, and with its window Wine's desktop
+# process. That process otherwise starts with the first window of a program
+# and takes that program's standard handles with it: an installer's output
+# pipe, which the setup program reads until every holder has closed it, or
+# the output of the test program that made the first window.
+hold() {
+    ready=$prefix/.zek-holder-ready
+    rm -f "$ready"
+    windows_ready=$(printf 'Z:%s' "$ready" | tr / '\\')
+    wine "$@" "$windows_ready" </dev/null >/dev/null 2>&1 &
+    holder=$!
+    tries=0
+    while [ ! -f "$ready" ]; do
+        tries=$((tries + 1))
+        if [ $tries -gt 600 ] || ! kill -0 $holder 2>/dev/null; then
+            echo "wine.sh: $1 was not ready within 60 s" >&2
+            stop
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
 case $action in
     ensure) ensure ;;
     # The server and the services that the first program starts live on: they
     # get no output of ours, or whoever reads it would wait for them.
     start)
+        stop
         ensure
         wineserver -p </dev/null >/dev/null 2>&1
-        wine cmd.exe /c exit </dev/null >/dev/null 2>&1 ;;
+        wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+        if [ $# -gt 0 ]; then hold "$@"; fi ;;
     run) ensure; exec wine "$@" ;;
     reg) ensure; exec wine reg "$@" ;;
-    stop) [ -d "$prefix" ] && wineserver -k 2>/dev/null || true; exit 0 ;;
+    stop) stop ;;
     wait) [ -d "$prefix" ] && wineserver -w; exit 0 ;;
     *) echo "wine.sh: unknown action $action" >&2; exit 2 ;;
 esac

@@ -23,7 +23,7 @@ std::string shownBody(std::string_view text) {
 
     messageBoxW(text, MB_OK | MB_ICONERROR);  // returns once the reader pressed OK
 
-    EXPECT_EQ(waitForExit(reader), 0u) << "the box reader found no box";
+    EXPECT_EQ(waitForExit(reader, "the box reader"), 0u) << "the box reader found no box";
     return readFileBytes(bodyFile);
 }
 

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "common/text.h"
+#include "support/processes.h"
 
 const std::string kProductFolder = "C:\\Program Files (x86)\\ZEK Firmware Update Tool 2.2";
 
@@ -48,6 +49,12 @@ std::string asHex(const std::string& bytes) {
 }
 
 void SetupRun::SetUp() {
+    // Started by the installer's window instead, Wine's desktop process would
+    // hold the installer's output, and the setup program would wait for it.
+    const std::string processes = runningProcesses();
+    ASSERT_NE(processes.find("  explorer.exe "), std::string::npos)
+        << "Wine's desktop process is not running (the test fixture keeps it up); running:\n"
+        << processes;
     removeProduct();
     ASSERT_FALSE(fileExists(kProductFolder)) << "cannot remove " << kProductFolder;
     wchar_t current[MAX_PATH];

@@ -1,12 +1,37 @@
 #include "setuprunner.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <sstream>
 
 #include "common/text.h"
 #include "platform/handle.h"
+#include "support/processes.h"
 #include "support/scratch.h"
 
-static constexpr DWORD kRunLimitMs = 300000;
+namespace {
+
+constexpr DWORD kRunLimitMs = 60000;
+
+// The lines "window=L T R B", "screen=W H" and "icon=NAME" that the box reader
+// writes beside the body.
+void readBoxView(const std::string& file, SetupOutcome& outcome) {
+    std::istringstream lines(readFileBytes(file));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream value(line.substr(line.find('=') + 1));
+        if (line.rfind("window=", 0) == 0) {
+            value >> outcome.boxWindow.left >> outcome.boxWindow.top >> outcome.boxWindow.right >>
+                outcome.boxWindow.bottom;
+        } else if (line.rfind("screen=", 0) == 0) {
+            value >> outcome.screen.cx >> outcome.screen.cy;
+        } else if (line.rfind("icon=", 0) == 0) {
+            outcome.boxIcon = value.str();
+        }
+    }
+}
+
+}  // namespace
 
 UniqueHandle startProgram(const std::string& program, const std::string& arguments) {
     std::wstring commandLine = toUtf16("\"" + program + "\" " + arguments).value();
@@ -21,10 +46,13 @@ UniqueHandle startProgram(const std::string& program, const std::string& argumen
     return UniqueHandle(started.hProcess);
 }
 
-DWORD waitForExit(const UniqueHandle& process) {
+DWORD waitForExit(const UniqueHandle& process, const std::string& what) {
     if (WaitForSingleObject(process.get(), kRunLimitMs) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << what << " (process " << GetProcessId(process.get()) << ") did not end within "
+                      << kRunLimitMs / 1000 << " s; still running:\n"
+                      << runningProcesses();
         TerminateProcess(process.get(), 0xDEAD);
-        WaitForSingleObject(process.get(), INFINITE);
+        WaitForSingleObject(process.get(), kRunLimitMs);
     }
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
@@ -36,6 +64,7 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
     static const std::string boxReader = programFromEnvironment("ZEK_BOX_READER");
     const std::string bodyFile = workFolder + "\\box-body.txt";
     removeTree(bodyFile);
+    removeTree(bodyFile + ".box");
 
     SetupOutcome outcome;
     outcome.process = startProgram(program, arguments);
@@ -45,10 +74,11 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
     }
     const UniqueHandle reader =
         startProgram(boxReader, std::to_string(GetProcessId(outcome.process.get())) + " \"" + bodyFile + "\"");
-    outcome.exitCode = waitForExit(outcome.process);
-    if (reader.valid()) waitForExit(reader);
+    outcome.exitCode = waitForExit(outcome.process, "the setup program");
+    if (reader.valid()) waitForExit(reader, "the box reader");
     outcome.boxShown = fileExists(bodyFile);
     outcome.boxBody = readFileBytes(bodyFile);
+    readBoxView(bodyFile + ".box", outcome);
     return outcome;
 }
 

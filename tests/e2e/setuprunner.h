@@ -14,6 +14,9 @@ struct SetupOutcome {
     DWORD exitCode = 0;
     bool boxShown = false;
     std::string boxBody;  // UTF-8, exactly as the box shows it
+    RECT boxWindow{};     // where the box was on the screen
+    SIZE screen{};        // the primary screen's size
+    std::string boxIcon;  // the box reader's name of the icon it showed
 };
 
 // Runs the setup program with the given command-line arguments in this
@@ -26,9 +29,10 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
 // command line, in this process's environment; invalid when it cannot start.
 UniqueHandle startProgram(const std::string& program, const std::string& arguments);
 
-// Waits for the process to end (ending it after five minutes) and gives its
-// exit code.
-DWORD waitForExit(const UniqueHandle& process);
+// Waits for the process to end and gives its exit code. A run takes about a
+// second: after a minute the test fails, listing what was still running, and
+// the process is ended.
+DWORD waitForExit(const UniqueHandle& process, const std::string& what);
 
 // A program path handed over by the build in the environment variable
 // `name`, as a Windows path.

@@ -1,21 +1,37 @@
 // Waits for the setup program's error box, writes its body text (UTF-8) to a
-// file and presses OK.
+// file and what else the user sees of it to the file's name with ".box"
+// added, then presses OK. The ".box" file has three lines:
+//   window=LEFT TOP RIGHT BOTTOM   the box's window rectangle
+//   screen=WIDTH HEIGHT            the primary screen's size
+//   icon=NAME                      the system icon the box shows, told by its
+//                                  pixels on the screen: error, warning,
+//                                  information or question; "unknown" when it
+//                                  shows none of them or there is no screen to
+//                                  read (Wine's null window driver), "none"
+//                                  when the box has no icon control
 //   boxreader.exe <process id of the setup program> <output file>
 //     ends with 0 when it read a box, 1 when the process ended without one,
 //     2 on bad arguments or a time-out;
 //   boxreader.exe --run <setup program> <output file>
-//     starts the program itself, waits for it, and ends with its exit code.
+//     starts the program itself, waits for it, and ends with its exit code,
+//     or with 2 when it has not ended within a minute.
 #include <windows.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const wchar_t* kTitle = L"ZEK Firmware Update Tool 2.2.1 Setup";
 constexpr int kBodyControlId = 0xFFFF;
-constexpr DWORD kGiveUpAfterMs = 300000;
+// A setup run takes about a second; the test that started the reader says
+// what was still running when it gives up.
+constexpr DWORD kGiveUpAfterMs = 60000;
+// The box paints its icon a moment after it appears.
+constexpr int kIconReadTries = 50;
+constexpr DWORD kIconReadPauseMs = 100;
 
 struct Search {
     DWORD processId;
@@ -55,6 +71,123 @@ std::wstring bodyOf(HWND box) {
     return text;
 }
 
+using Pixels = std::vector<DWORD>;
+
+// The pixels of a bitmap as 32-bit RGB values, top row first.
+Pixels pixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+    for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// What `draw` paints into a bitmap of the given size, like the screen's.
+template <typename Draw>
+Pixels painted(int width, int height, Draw draw) {
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    draw(memory, screen);
+    SelectObject(memory, previous);
+    Pixels pixels = pixelsOf(memory, bitmap, width, height);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Another process's icon handle tells nothing here (under Wine it is not
+// even valid in this process), so the icon is told by what the screen
+// shows: the control's pixels against each system icon drawn over the
+// control's background, the colour of its corner.
+std::string iconShownBy(HWND icon) {
+    RECT place{};
+    GetWindowRect(icon, &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    if (width <= 0 || height <= 0) return "unknown";
+    const Pixels shown = painted(width, height, [&](HDC memory, HDC screen) {
+        BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    });
+    const DWORD background = shown[0];
+    const struct {
+        const wchar_t* id;
+        const char* name;
+    } icons[] = {{IDI_ERROR, "error"}, {IDI_WARNING, "warning"}, {IDI_INFORMATION, "information"},
+                 {IDI_QUESTION, "question"}};
+    for (const auto& candidate : icons) {
+        const Pixels drawn = painted(width, height, [&](HDC memory, HDC) {
+            const HBRUSH fill = CreateSolidBrush(RGB(GetBValue(background), GetGValue(background),
+                                                     GetRValue(background)));
+            const RECT all{0, 0, width, height};
+            FillRect(memory, &all, fill);
+            DeleteObject(fill);
+            DrawIconEx(memory, 0, 0, LoadIconW(nullptr, candidate.id), width, height, 0, nullptr, DI_NORMAL);
+        });
+        if (drawn == shown) return candidate.name;
+    }
+    return "unknown";
+}
+
+BOOL CALLBACK matchIconControl(HWND child, LPARAM context) {
+    wchar_t kind[16];
+    if (GetClassNameW(child, kind, 16) > 0 && lstrcmpiW(kind, L"Static") == 0 &&
+        (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        *reinterpret_cast<HWND*>(context) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Wine's null window driver, which the test prefixes without an X display
+// use, draws windows nowhere: its screen reads as black.
+bool screenShowsWindows() {
+    wchar_t driver[64];
+    DWORD size = sizeof(driver);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\Drivers", L"Graphics", RRF_RT_REG_SZ, nullptr, driver,
+                     &size) != ERROR_SUCCESS) {
+        return true;
+    }
+    return lstrcmpiW(driver, L"null") != 0;
+}
+
+std::string iconOf(HWND box) {
+    HWND icon = nullptr;
+    EnumChildWindows(box, matchIconControl, reinterpret_cast<LPARAM>(&icon));
+    if (icon == nullptr) return "none";
+    if (!screenShowsWindows()) return "unknown";
+    std::string name = "unknown";
+    for (int i = 0; i < kIconReadTries && name == "unknown"; ++i) {
+        if (i > 0) Sleep(kIconReadPauseMs);
+        name = iconShownBy(icon);
+    }
+    return name;
+}
+
+std::string placeOf(HWND box) {
+    RECT window{};
+    GetWindowRect(box, &window);
+    return "window=" + std::to_string(window.left) + " " + std::to_string(window.top) + " " +
+           std::to_string(window.right) + " " + std::to_string(window.bottom) + "\n" +
+           "screen=" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + " " +
+           std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\n";
+}
+
+void writeFile(const std::wstring& path, const std::string& bytes) {
+    const HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
+}
+
 // 0 when a box was read, 1 when the process ended without one, 2 on a time-out.
 int readBox(DWORD processId, const wchar_t* outputFile) {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
@@ -65,11 +198,10 @@ int readBox(DWORD processId, const wchar_t* outputFile) {
         EnumWindows(matchBox, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr) {
             Sleep(100);  // let the box finish filling in its controls
-            const std::string body = utf8(bodyOf(search.found));
-            const HANDLE out = CreateFileW(outputFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            DWORD written = 0;
-            WriteFile(out, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
-            CloseHandle(out);
+            const std::string seen = placeOf(search.found) + "icon=" + iconOf(search.found) + "\n";
+            writeFile(std::wstring(outputFile) + L".box", seen);
+            // Written last: once it is there, so is all the rest.
+            writeFile(outputFile, utf8(bodyOf(search.found)));
             PostMessageW(search.found, WM_COMMAND, IDOK, 0);
             return 0;
         }
@@ -89,9 +221,10 @@ int runAndRead(const wchar_t* program, const wchar_t* outputFile) {
         return 2;
     }
     readBox(started.dwProcessId, outputFile);
-    WaitForSingleObject(started.hProcess, INFINITE);
     DWORD exitCode = 2;
-    GetExitCodeProcess(started.hProcess, &exitCode);
+    if (WaitForSingleObject(started.hProcess, kGiveUpAfterMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(started.hProcess, &exitCode);
+    }
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return static_cast<int>(exitCode);

@@ -22,6 +22,9 @@
 //                  as install:FOLDER|UPDATER, then fill the disk that FOLDER is
 //                  on; the updater's start log is begun first, so that the
 //                  room left in its first block still takes the updater's records
+//   flood:N        write N numbered lines of 100 characters to its output
+//                  ("line 1 ", dots, CR LF; see floodLine), then end with
+//                  exit code 3
 #include <windows.h>
 
 #include <cstdlib>
@@ -170,6 +173,28 @@ int installOntoFullDisk(const std::wstring& folderAndUpdater) {
     return full == ERROR_DISK_FULL ? 0 : 8;
 }
 
+// Line `number` of the flood: "line <number> " filled up with dots to 100
+// characters. The end-to-end tests build the same lines.
+std::string floodLine(unsigned long number) {
+    std::string line = "line " + std::to_string(number) + " ";
+    line.resize(100, '.');
+    return line + "\r\n";
+}
+
+int writeFlood(unsigned long lines) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::string chunk;
+    for (unsigned long number = 1; number <= lines; ++number) {
+        chunk += floodLine(number);
+        if (chunk.size() >= 65536 || number == lines) {
+            DWORD written = 0;
+            if (!WriteFile(output, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) return 98;
+            chunk.clear();
+        }
+    }
+    return 3;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -198,5 +223,6 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
     if (behaviour.rfind(L"hold:", 0) == 0) return handOverOwnFile(behaviour.substr(5));
     if (behaviour.rfind(L"fill:", 0) == 0) return installOntoFullDisk(behaviour.substr(5));
+    if (behaviour.rfind(L"flood:", 0) == 0) return writeFlood(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
     return 99;
 }

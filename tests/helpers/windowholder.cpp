@@ -1,11 +1,15 @@
 // Keeps a window of its own open, so that Wine's desktop process, which
 // serves the desktop's shell objects, stays up while the tests need it.
-//   windowholder.exe <ready file>
-// Once the desktop's shell window answers, writes the ready file; then runs
-// until its prefix's wineserver ends it.
+//   windowholder.exe [--window-only] <ready file>
+// Once the desktop's shell window answers (with --window-only: once the
+// desktop process runs), writes the ready file; then runs until its prefix's
+// wineserver ends it.
 #include <windows.h>
 #include <exdisp.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <string>
 
 namespace {
 
@@ -33,10 +37,25 @@ bool desktopShellAnswers() {
     return found == S_OK && desktop != nullptr;
 }
 
+bool desktopProcessRuns() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+        found = lstrcmpiW(entry.szExeFile, L"explorer.exe") == 0;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) return 2;
+    const bool windowOnly = argc == 3 && std::wstring(argv[1]) == L"--window-only";
+    if (argc != (windowOnly ? 3 : 2)) return 2;
+    const wchar_t* readyFile = argv[argc - 1];
     const HWND window = CreateWindowExW(0, L"STATIC", L"ZEK test desktop holder", WS_OVERLAPPEDWINDOW,
                                         0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) return 1;
@@ -44,12 +63,12 @@ int wmain(int argc, wchar_t** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
 
     const DWORD start = GetTickCount();
-    while (!desktopShellAnswers()) {
+    while (windowOnly ? !desktopProcessRuns() : !desktopShellAnswers()) {
         if (GetTickCount() - start > kGiveUpAfterMs) return 1;
         Sleep(100);
     }
     CoUninitialize();
-    const HANDLE ready = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE ready = CreateFileW(readyFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (ready == INVALID_HANDLE_VALUE) return 1;
     CloseHandle(ready);
 

@@ -22,6 +22,14 @@ struct ApartmentCase {
     HRESULT afterwards;
 };
 
+// Whether the thread is free of COM: only then can it join the multithreaded
+// apartment. The trial is undone at once.
+bool freeOfCom() {
+    const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(joined)) CoUninitialize();
+    return joined == S_OK;
+}
+
 class LaunchApartment : public ::testing::TestWithParam<ApartmentCase> {};
 
 TEST_P(LaunchApartment, StartsTheUpdaterAndLeavesTheThreadAsItWas) {
@@ -29,6 +37,7 @@ TEST_P(LaunchApartment, StartsTheUpdaterAndLeavesTheThreadAsItWas) {
     const StandInUpdater updater;
     Status launched;
     HRESULT afterwards = E_FAIL;
+    bool freeAtTheEnd = false;
     std::thread([&] {
         if (test.initialisedBefore) {
             ASSERT_EQ(CoInitializeEx(nullptr, test.model), S_OK);
@@ -37,10 +46,13 @@ TEST_P(LaunchApartment, StartsTheUpdaterAndLeavesTheThreadAsItWas) {
         afterwards = CoInitializeEx(nullptr, test.model);
         if (SUCCEEDED(afterwards)) CoUninitialize();
         if (test.initialisedBefore) CoUninitialize();
+        // Every initialisation of the launch was balanced by its own end.
+        freeAtTheEnd = freeOfCom();
     }).join();
 
     ASSERT_FALSE(launched) << launched->text;
     EXPECT_EQ(afterwards, test.afterwards);
+    EXPECT_TRUE(freeAtTheEnd) << "the launch left COM initialised on the thread";
     const auto starts = waitForUpdaterStarts(updater.folder(), 1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].commandLine, "\"" + updater.path() + "\"");

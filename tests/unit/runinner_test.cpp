@@ -153,11 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit status 0xc0000005\n\nbefore the crash"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunInner, DrainsOutputLargerThanThePipe) {
+// The whole output is read, and the error keeps only its end, as much as an
+// error box can show.
+TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsItsEnd) {
     const Status status = run(writesAndExits("fill:1048576|err:end", "8"));
 
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->text, "exit status 8\n\n" + std::string(1048576, 'x') + "end");
+    EXPECT_EQ(status->text, "exit status 8\n\n\xE2\x80\xA6\n" + std::string(1195, 'x') + "end");
 }
 
 TEST_F(RunInner, WaitsForTheChildToEndAfterItsOutputHasEnded) {

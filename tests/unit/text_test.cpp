@@ -1,4 +1,5 @@
-// UTF-8 and UTF-16 conversion and the trimming of white space.
+// UTF-8 and UTF-16 conversion, the trimming of white space and the bounded
+// end of a long text.
 #include "common/text.h"
 
 #include <gtest/gtest.h>
@@ -134,5 +135,88 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"NonAsciiTextStays", "\xC2\xA0\xE2\x82\xAC 5\xF0\x9F\x98\x80\n",
                                "\xE2\x82\xAC 5\xF0\x9F\x98\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+std::string repeated(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+// Lines numbered `first` to `last`, as an installer writes its log.
+std::string numberedLines(int first, int last, const std::string& lineEnd = "\n") {
+    std::string out;
+    for (int i = first; i <= last; ++i) out += (i > first ? lineEnd : "") + std::to_string(i);
+    return out;
+}
+
+struct KeepEndCase {
+    const char* name;
+    std::string text;
+    std::string kept;
+};
+
+void PrintTo(const KeepEndCase& c, std::ostream* out) { *out << c.name; }
+
+class KeepEnd : public ::testing::TestWithParam<KeepEndCase> {};
+
+// Four lines and twenty characters, small enough to see each cut.
+TEST_P(KeepEnd, KeepsTheEndWithinFourLinesAndTwentyCharacters) {
+    EXPECT_EQ(keepEnd(GetParam().text, 4, 20), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepEnd,
+    ::testing::Values(
+        KeepEndCase{"Empty", "", ""},
+        KeepEndCase{"FourLinesUnchanged", "one\ntwo\r\nthree\nfour", "one\ntwo\r\nthree\nfour"},
+        KeepEndCase{"TwentyCharactersUnchanged", repeated("x", 20), repeated("x", 20)},
+        KeepEndCase{"TwentyTwoByteCharactersUnchanged", repeated("\xC3\xBC", 20), repeated("\xC3\xBC", 20)},
+        KeepEndCase{"ManyShortLinesKeepTheLastThree", numberedLines(1, 9), kEllipsis + "\n7\n8\n9"},
+        KeepEndCase{"CrLfLineEnds", numberedLines(1, 9, "\r\n"), kEllipsis + "\n7\r\n8\r\n9"},
+        KeepEndCase{"BlankLinesCount", "a\n\n\n\nb", kEllipsis + "\n\n\nb"},
+        KeepEndCase{"FewLongLinesKeepWhatFitsWhole", "aaaaaaaaaa\nbbbbbbbbb\ncccccccccc",
+                    kEllipsis + "\ncccccccccc"},
+        KeepEndCase{"LineThatFitsExactlyAfterTheMarker", "ab\n" + repeated("b", 18), kEllipsis + "\n" + repeated("b", 18)},
+        KeepEndCase{"LastLineLongerThanTheBoundIsCutWithin", "first\n" + repeated("x", 30) + "END",
+                    kEllipsis + "\n" + repeated("x", 15) + "END"},
+        KeepEndCase{"TwoByteCharactersAreNeverSplit", repeated("\xC3\xBC", 30), kEllipsis + "\n" + repeated("\xC3\xBC", 18)},
+        KeepEndCase{"FourByteCharactersAreNeverSplit", repeated("\xF0\x9F\x98\x80", 21),
+                    kEllipsis + "\n" + repeated("\xF0\x9F\x98\x80", 18)},
+        KeepEndCase{"InvalidBytesCountOneEach", repeated("\xFF", 21), kEllipsis + "\n" + repeated("\xFF", 18)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t characterCount(const std::string& utf8) {
+    std::size_t count = 0;
+    for (const unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+    return count;
+}
+
+std::size_t lineCount(const std::string& text) {
+    std::size_t count = 1;
+    for (const char c : text) count += c == '\n';
+    return count;
+}
+
+// The error box's bound, on floods of output of each shape.
+TEST(KeepEndOfAFlood, StaysWithinFortyLinesAndTwelveHundredCharactersAndEndsAsTheText) {
+    const std::vector<std::pair<const char*, std::string>> floods = {
+        {"numbered lines", numberedLines(1, 100000, "\r\n")},
+        {"lines of 300 characters", repeated(repeated("y", 299) + "\n", 1000) + "last"},
+        {"one line of a megabyte", repeated("\xE2\x82\xAC", 350000)},
+    };
+    for (const auto& [name, text] : floods) {
+        SCOPED_TRACE(name);
+        const std::string kept = keepEnd(text, 40, 1200);
+        EXPECT_LE(lineCount(kept), 40u);
+        EXPECT_LE(characterCount(kept), 1200u);
+        ASSERT_EQ(kept.rfind(kEllipsis + "\n", 0), 0u) << "no marker line at the top";
+        const std::string end = kept.substr(kEllipsis.size() + 1);
+        ASSERT_GE(text.size(), end.size());
+        EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    }
+    EXPECT_EQ(keepEnd(numberedLines(1, 100000), 40, 1200), kEllipsis + "\n" + numberedLines(99962, 100000));
+}
 
 }  // namespace
