@@ -154,7 +154,7 @@ Status closeFile(UniqueHandle& file, const std::string& path) {
 
 bool deleteFile(const std::string& path) {
     const auto wide = windowsPath(path);
-    return wide && DeleteFileW(wide->c_str()) != FALSE;
+    return wide && deleteFileW(wide->c_str()) == 0;
 }
 
 std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The release build: it embeds only the installer whose SHA-256 it was given,
-also when its copy of the installer in the build folder is replaced, and two builds of it, of the sources in two folders into two build folders, at
-two different times, give the same executable byte for byte.
+also when its copy of the installer in the build folder is replaced, and two
+builds of it, of the sources in two folders into two build folders, at two
+different times, give the same executable byte for byte.
 
     release_build_test.py <cmake> <source folder> <an installer-like .exe> <scratch folder>
 
