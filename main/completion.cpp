@@ -8,6 +8,8 @@
 #include "launch/desktoplaunch.h"
 #include "main/directstart.h"
 #include "main/errorbox.h"
+#include "main/eventreport.h"
+#include "main/unattended.h"
 
 namespace {
 
@@ -23,6 +25,10 @@ void completeSetup() {
 
     if (const Status written = writeCompatIni(installFolder)) fatal(kCompatIniFailed + written->text);
 
+    if (unattendedRun()) {
+        reportUpdaterNotStartedEvent(installFolder);
+        return;
+    }
     const std::string updater = joinPath(installFolder, updaterName);
     // When no shell takes the start, the setup program starts the updater
     // itself; whether that works does not change the run's outcome.

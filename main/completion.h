@@ -2,7 +2,8 @@
 
 // After the inner installer has ended well: finds the install folder,
 // writes the compatibility options file into it and starts the updater,
-// through the desktop's shell or else directly. Ends the run through `fatal`
+// through the desktop's shell or else directly; an unattended run starts no
+// updater and says so in the event log. Ends the run through `fatal`
 // when the folder cannot be found or the file cannot be written; a failed
 // updater start is not reported.
 void completeSetup();

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include "common/text.h"
+#include "main/eventreport.h"
 #include "main/runstate.h"
+#include "main/unattended.h"
 #include "platform/messagebox.h"
 
 const char* const kErrorBoxTitle = "ZEK Firmware Update Tool 2.2.1 Setup";
@@ -18,6 +20,11 @@ void fatal(const std::string& message) {
     // Before the box, which may stay up for long: the copy is gone even when
     // the process is ended meanwhile.
     deleteStagedCopyOfRun();
-    messageBoxW(message, MB_OK | MB_ICONERROR);
+    // No one can answer a box in an unattended run: it would never return.
+    if (unattendedRun()) {
+        reportFailureEvent(message);
+    } else {
+        messageBoxW(message, MB_OK | MB_ICONERROR);
+    }
     ExitProcess(1);
 }

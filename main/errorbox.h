@@ -11,5 +11,6 @@ extern const char* const kErrorBoxTitle;
 void messageBoxW(std::string_view text, unsigned flags);
 
 // Deletes the run's staged copy if there is one, shows the error box with
-// `message`, and ends the process with exit code 1.
+// `message` (in an unattended run, writes it to the event log instead), and
+// ends the process with exit code 1.
 [[noreturn]] void fatal(const std::string& message);

@@ -1,6 +1,7 @@
 // The setup program: stages the embedded 2.2.0 installer, runs it silently,
 // completes the installation (compatibility file, updater start) and reports
-// any failure in one error box with exit code 1.
+// any failure in one error box with exit code 1 (in an unattended run, in the
+// event log).
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "main/completion.h"
 #include "main/errorbox.h"
 #include "main/runstate.h"
+#include "main/unattended.h"
 #include "platform/dllsearch.h"
 #include "platform/mutex.h"
 
@@ -51,6 +53,7 @@ void runSetup() {
 
 int main() {
     limitDllSearchToSystemFolder();
+    recogniseUnattendedRun();
     // Nothing in the run throws on purpose. An exception that gets here, in
     // practice memory running out, has released what the run held on its way
     // (the staged copy among it) and ends the run as a failure.

@@ -13,11 +13,9 @@
 
 namespace {
 
-TEST_F(SetupRun, DesktopShellStartsTheUpdaterInItsFolderWithoutArguments) {
+void expectUpdaterStartedByTheDesktopShell(const SetupOutcome& run) {
     const std::string updater = kProductFolder + "\\zekupdater.exe";
     const std::string optionLine = "-Dos.name=\"Windows 10\"\n";
-
-    const SetupOutcome run = runSetup(programFromEnvironment("ZEK_SETUP_PROGRAM"), work.path());
 
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.boxShown) << run.boxBody;
@@ -29,6 +27,22 @@ TEST_F(SetupRun, DesktopShellStartsTheUpdaterInItsFolderWithoutArguments) {
     EXPECT_EQ(commandLineArguments(starts[0].commandLine), std::vector<std::string>{updater})
         << starts[0].commandLine;
     EXPECT_EQ(starts[0].optionsFileHex, asHex(optionLine)) << "the updater did not find the options file";
+}
+
+TEST_F(SetupRun, DesktopShellStartsTheUpdaterInItsFolderWithoutArguments) {
+    const SetupOutcome run = runSetup(programFromEnvironment("ZEK_SETUP_PROGRAM"), work.path());
+
+    expectUpdaterStartedByTheDesktopShell(run);
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
+// A management agent that runs the program for the signed-in user, on the
+// interactive window station: as the user's own start.
+TEST_F(SetupRun, RunStartedOnTheInteractiveWindowStationStartsTheUpdaterThroughTheDesktopShell) {
+    const SetupOutcome run =
+        runSetupOnDesktop(programFromEnvironment("ZEK_SETUP_PROGRAM"), work.path(), "WinSta0\\Default");
+
+    expectUpdaterStartedByTheDesktopShell(run);
     EXPECT_TRUE(stagedCopies().empty());
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <tlhelp32.h>
+
 #include "common/text.h"
 #include "platform/handle.h"
 #include "support/processes.h"
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr DWORD kRunLimitMs = 60000;
+// A failed run ends in about a second; one whose box no one can see never does.
+constexpr const char* kStationRunLimitMs = "15000";
 
 // The lines "window=L T R B", "screen=W H" and "icon=NAME" that the box reader
 // writes beside the body.
@@ -29,6 +33,54 @@ void readBoxView(const std::string& file, SetupOutcome& outcome) {
             outcome.boxIcon = value.str();
         }
     }
+}
+
+// The id of a running process that `parent` started; 0 when there is none.
+DWORD childOf(DWORD parent) {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == parent) return entry.th32ProcessID;
+    }
+    return 0;
+}
+
+// The setup program that `process` runs as it is or, through the station-run
+// helper, as its child: its id once it runs, 0 when the helper ended first.
+DWORD setupProcessId(const UniqueHandle& process, bool throughHelper) {
+    if (!throughHelper) return GetProcessId(process.get());
+    const DWORD helper = GetProcessId(process.get());
+    for (;;) {
+        if (const DWORD child = childOf(helper)) return child;
+        if (WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0) return 0;
+    }
+}
+
+// Reads and dismisses the setup program's box, if it shows one, and waits for
+// the run to end.
+SetupOutcome finishRun(UniqueHandle process, bool throughHelper, const std::string& workFolder) {
+    static const std::string boxReader = programFromEnvironment("ZEK_BOX_READER");
+    const std::string bodyFile = workFolder + "\\box-body.txt";
+    removeTree(bodyFile);
+    removeTree(bodyFile + ".box");
+
+    SetupOutcome outcome;
+    outcome.process = std::move(process);
+    if (!outcome.process.valid()) {
+        outcome.exitCode = 0xFFFFFFFF;
+        return outcome;
+    }
+    UniqueHandle reader;
+    if (const DWORD setup = setupProcessId(outcome.process, throughHelper)) {
+        reader = startProgram(boxReader, std::to_string(setup) + " \"" + bodyFile + "\"");
+    }
+    outcome.exitCode = waitForExit(outcome.process, "the setup program");
+    if (reader.valid()) waitForExit(reader, "the box reader");
+    outcome.boxShown = fileExists(bodyFile);
+    outcome.boxBody = readFileBytes(bodyFile);
+    readBoxView(bodyFile + ".box", outcome);
+    return outcome;
 }
 
 }  // namespace
@@ -61,25 +113,14 @@ DWORD waitForExit(const UniqueHandle& process, const std::string& what) {
 
 SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
                       const std::string& arguments) {
-    static const std::string boxReader = programFromEnvironment("ZEK_BOX_READER");
-    const std::string bodyFile = workFolder + "\\box-body.txt";
-    removeTree(bodyFile);
-    removeTree(bodyFile + ".box");
+    return finishRun(startProgram(program, arguments), false, workFolder);
+}
 
-    SetupOutcome outcome;
-    outcome.process = startProgram(program, arguments);
-    if (!outcome.process.valid()) {
-        outcome.exitCode = 0xFFFFFFFF;
-        return outcome;
-    }
-    const UniqueHandle reader =
-        startProgram(boxReader, std::to_string(GetProcessId(outcome.process.get())) + " \"" + bodyFile + "\"");
-    outcome.exitCode = waitForExit(outcome.process, "the setup program");
-    if (reader.valid()) waitForExit(reader, "the box reader");
-    outcome.boxShown = fileExists(bodyFile);
-    outcome.boxBody = readFileBytes(bodyFile);
-    readBoxView(bodyFile + ".box", outcome);
-    return outcome;
+SetupOutcome runSetupOnDesktop(const std::string& program, const std::string& workFolder,
+                               const std::string& desktop) {
+    static const std::string stationRun = programFromEnvironment("ZEK_STATION_RUN");
+    return finishRun(startProgram(stationRun, "\"" + desktop + "\" " + kStationRunLimitMs + " \"" + program + "\""),
+                     true, workFolder);
 }
 
 std::string programFromEnvironment(const char* name) {

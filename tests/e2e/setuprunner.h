@@ -25,6 +25,14 @@ struct SetupOutcome {
 SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
                       const std::string& arguments = "");
 
+// As runSetup, with the program started through the station-run helper
+// (tests/helpers/stationrun.cpp) on `desktop`, a "station\desktop" name; the
+// outcome's process and exit code are the helper's, which ends with the
+// program's exit code, or with 124 when the program had not ended within 15
+// seconds and was ended.
+SetupOutcome runSetupOnDesktop(const std::string& program, const std::string& workFolder,
+                               const std::string& desktop);
+
 // Starts `program` with the quoted program path and `arguments` as its
 // command line, in this process's environment; invalid when it cannot start.
 UniqueHandle startProgram(const std::string& program, const std::string& arguments);
