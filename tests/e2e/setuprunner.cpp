@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <tlhelp32.h>
-
 #include "common/text.h"
 #include "platform/handle.h"
 #include "support/processes.h"
@@ -35,24 +33,13 @@ void readBoxView(const std::string& file, SetupOutcome& outcome) {
     }
 }
 
-// The id of a running process that `parent` started; 0 when there is none.
-DWORD childOf(DWORD parent) {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID == parent) return entry.th32ProcessID;
-    }
-    return 0;
-}
-
 // The setup program that `process` runs as it is or, through the station-run
 // helper, as its child: its id once it runs, 0 when the helper ended first.
 DWORD setupProcessId(const UniqueHandle& process, bool throughHelper) {
     if (!throughHelper) return GetProcessId(process.get());
     const DWORD helper = GetProcessId(process.get());
     for (;;) {
-        if (const DWORD child = childOf(helper)) return child;
+        if (const DWORD child = childProcessOf(helper)) return child;
         if (WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0) return 0;
     }
 }

@@ -4,10 +4,9 @@
 //     "Service-0x0-3e7$\Default" is a window station of its own, named as
 //     SYSTEM's in session 0 (not interactive); "WinSta0\Default" is the
 //     interactive one. The program gets its quoted path as its command line
-//     and this program's environment and standard handles. Ends with the
-//     program's exit code; when the program has not ended within the given
-//     time, ends it and exits with 124; with 125 when it cannot be started
-//     or the arguments are wrong.
+//     and this program's environment. Ends with the program's exit code;
+//     when the program has not ended within the given time, ends it and exits
+//     with 124; with 125 when it cannot be started or the arguments are wrong.
 #include <windows.h>
 
 #include <cwchar>
