@@ -23,8 +23,8 @@ void fatal(const std::string& message) {
     // No one can answer a box in an unattended run: it would never return.
     if (unattendedRun()) {
         reportFailureEvent(message);
-    } else {
-        messageBoxW(message, MB_OK | MB_ICONERROR);
+        ExitProcess(1);
     }
+    messageBoxW(message, MB_OK | MB_ICONERROR);
     ExitProcess(1);
 }
