@@ -14,6 +14,7 @@
 
 #include "common/text.h"
 #include "platform/handle.h"
+#include "platform/process.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
 #include "support/scratch.h"
@@ -153,13 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit status 0xc0000005\n\nbefore the crash"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The whole output is read, and the error keeps only its end, as much as an
-// error box can show.
-TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsItsEnd) {
+// The whole output is read, and only its last 64 KiB is kept: what follows
+// the reason is the installer's output.
+TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsItsLast64KiB) {
     const Status status = run(writesAndExits("fill:1048576|err:end", "8"));
 
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->text, "exit status 8\n\n\xE2\x80\xA6\n" + std::string(1195, 'x') + "end");
+    const std::string kept = std::string(kKeptOutputBytes - 3, 'x') + "end";
+    EXPECT_EQ(status->text.size(), std::string("exit status 8\n\n").size() + kept.size());
+    EXPECT_TRUE(status->text == "exit status 8\n\n" + kept) << "the kept end differs";
+    EXPECT_TRUE(installerOutput(*status) == kept) << "the output after the reason differs";
 }
 
 TEST_F(RunInner, WaitsForTheChildToEndAfterItsOutputHasEnded) {

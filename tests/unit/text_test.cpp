@@ -2,6 +2,8 @@
 // end of a long text.
 #include "common/text.h"
 
+#include "common/boxtext.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
