@@ -133,6 +133,7 @@ std::string breakLongWords(std::string_view utf8, const std::function<bool(std::
 
 std::string fitTail(std::string_view head, std::string_view tail, std::size_t maxLines,
                     std::size_t maxCharacters, const BoxFit& box) {
+    if (tail.empty()) return std::string(head);
     const TailFitter fitter(head, maxLines, maxCharacters, box);
     // Lines are taken from the end, each with the line end that follows it.
     Kept kept;

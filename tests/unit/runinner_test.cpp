@@ -124,6 +124,7 @@ TEST_P(RunInnerOutcome, GivesTheExitStatusAndTheTrimmedOutput) {
     ASSERT_NE(status->cause, nullptr);
     const std::string reason = GetParam().text->substr(0, GetParam().text->find("\n\n"));
     EXPECT_EQ(status->cause->text, reason);
+    EXPECT_EQ(installerOutput(*status), GetParam().text->substr(reason.size() + 2));
     EXPECT_EQ(status->cause->code, GetParam().probe.crash
                                        ? 0xC0000005u
                                        : std::strtoul(GetParam().probe.exitCode.c_str(), nullptr, 0));
@@ -258,6 +259,7 @@ TEST_P(RunInnerStartFailure, IsAForkExecErrorWithoutOutput) {
     EXPECT_EQ(status->text, reason + "\n\n");
     ASSERT_NE(status->cause, nullptr);
     EXPECT_EQ(status->cause->text, reason);
+    EXPECT_EQ(installerOutput(*status), "");
     EXPECT_EQ(status->cause->code, GetParam().code);
 }
 
