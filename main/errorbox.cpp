@@ -26,7 +26,7 @@ BoxFit screenBox(const MessageFontMeasure& font) {
     // A text that has no UTF-16 form is shown without a body, which fits.
     return {[&font, room](std::string_view piece) {
                 const auto wide = toUtf16(piece);
-                return !wide || font.lineWidth(*wide) <= room.lineWidth;
+                return !wide || font.lineWidth(*wide) <= room.widestWord;
             },
             [&font, room, &screen](std::string_view body) {
                 const auto wide = toUtf16(body);

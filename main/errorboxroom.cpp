@@ -14,8 +14,8 @@ constexpr int kButtonRow = 60;
 // Windows' box wraps its text at up to 278 dialog units (and grows wider,
 // to 5/8, 3/4 and 7/8 of the work area, when it would be too tall); Wine's
 // at about 165 (288 pixels at 96 DPI, 390 at 120). Measured at a narrower
-// width than either, the text takes more lines than the box draws, and
-// every piece of a broken word fits on one line of it.
+// width than either, the text takes more lines than the box draws. A word
+// wider than the box's lines widens the box, up to the work area.
 constexpr int kWrapDialogUnits = 160;
 
 int scaled(int pixelsAt96, int dpi) { return pixelsAt96 * dpi / 96; }
@@ -31,6 +31,7 @@ TextRoom textRoom(const ScreenMeasures& screen) {
     TextRoom room;
     // At least a few characters to a line, even on a screen too small for a box.
     room.lineWidth = std::max(std::min(byDialogUnits, byWorkArea), 8 * screen.averageCharacterWidth);
+    room.widestWord = std::max(screen.workWidth - besideText, room.lineWidth);
     room.height = std::max(screen.workHeight - aroundText, 0);
     return room;
 }

@@ -4,7 +4,8 @@
 
 // The room that a message box's text has within the work area, in pixels.
 struct TextRoom {
-    int lineWidth = 0;  // the text is measured wrapped at this width
+    int lineWidth = 0;    // the text is measured wrapped at this width
+    int widestWord = 0;   // a word wider than this would take the box past the work area
     int height = 0;     // the text's height that still leaves the whole box on the screen
 };
 
