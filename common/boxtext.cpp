@@ -65,8 +65,9 @@ public:
             const std::string_view end = line.substr(starts[index]);
             return Kept{std::string(end), lineCount(end), starts.size() - 1 - index};
         };
-        // Ends from the last character down to nothing; the first that
-        // fits is the longest, as fewer characters never take more room.
+        // Ends from the whole line (index 0) down to nothing (the last
+        // index); the first that fits is the longest, as fewer characters
+        // never take more room.
         std::size_t low = 0;
         std::size_t high = starts.size() - 1;
         while (low < high) {
