@@ -4,6 +4,15 @@
 // Once the desktop's shell window answers (with --window-only: once the
 // desktop process runs), writes the ready file; then runs until its prefix's
 // wineserver ends it.
+//
+// Wine's server closes a desktop one second after a thread leaves it when the
+// threads still on it are no more than the desktop process's own running
+// threads, the leaving one still counted among them: it takes them all for
+// the desktop process's. With one thread of ours on it, any thread of the
+// desktop process that ends (the one that served a call of the desktop's
+// shell objects ends a few seconds after it) closes the desktop, and with it
+// the desktop process, whenever no other program is on the desktop. A second
+// thread of ours keeps the count above.
 #include <windows.h>
 #include <exdisp.h>
 #include <shlobj.h>
@@ -37,6 +46,16 @@ bool desktopShellAnswers() {
     return found == S_OK && desktop != nullptr;
 }
 
+// Stays on the desktop (its message queue puts it there) for good, once
+// there setting the event it is given.
+DWORD WINAPI stayOnDesktop(void* onDesktop) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(static_cast<HANDLE>(onDesktop));
+    Sleep(INFINITE);
+    return 0;
+}
+
 bool desktopProcessRuns() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
@@ -59,6 +78,13 @@ int wmain(int argc, wchar_t** argv) {
     const HWND window = CreateWindowExW(0, L"STATIC", L"ZEK test desktop holder", WS_OVERLAPPEDWINDOW,
                                         0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) return 1;
+    const HANDLE onDesktop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE second = CreateThread(nullptr, 0, stayOnDesktop, onDesktop, 0, nullptr);
+    if (onDesktop == nullptr || second == nullptr || WaitForSingleObject(onDesktop, kGiveUpAfterMs) != WAIT_OBJECT_0) {
+        return 1;
+    }
+    CloseHandle(second);
+    CloseHandle(onDesktop);
     ShowWindow(window, SW_SHOWNOACTIVATE);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
 
