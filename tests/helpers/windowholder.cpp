@@ -6,13 +6,15 @@
 // wineserver ends it.
 //
 // Wine's server closes a desktop one second after a thread leaves it when the
-// threads still on it are no more than the desktop process's own running
-// threads, the leaving one still counted among them: it takes them all for
-// the desktop process's. With one thread of ours on it, any thread of the
-// desktop process that ends (the one that served a call of the desktop's
-// shell objects ends a few seconds after it) closes the desktop, and with it
-// the desktop process, whenever no other program is on the desktop. A second
-// thread of ours keeps the count above.
+// threads still on it are as many as the desktop process's running threads,
+// the leaving one still counted among those: it takes them all for the
+// desktop process's own. Every thread of a program on the desktop is on it,
+// so with a single thread of ours, the end of any thread of the desktop
+// process (the one that served a call of the desktop's shell objects ends a
+// few seconds after it) closes the desktop, and the desktop process with it,
+// whenever no other program is on the desktop (later programs then get a
+// new desktop, which the holder is not on). With two threads of ours the
+// counts never match.
 #include <windows.h>
 #include <exdisp.h>
 #include <shlobj.h>
@@ -46,8 +48,8 @@ bool desktopShellAnswers() {
     return found == S_OK && desktop != nullptr;
 }
 
-// Stays on the desktop (its message queue puts it there) for good, once
-// there setting the event it is given.
+// Stays on the desktop for good (its message queue makes sure it is there),
+// once there setting the event it is given.
 DWORD WINAPI stayOnDesktop(void* onDesktop) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
