@@ -148,41 +148,14 @@ std::string trimSpace(std::string_view utf8) {
     return std::string(rest);
 }
 
-std::string keepEnd(std::string_view utf8, std::size_t maxLines, std::size_t maxCharacters) {
-    // Walks back from the end one character at a time. Each line feed passed
-    // is a place where a kept end could begin.
-    const auto fits = [](std::size_t lines, std::size_t characters, std::size_t lineBudget,
-                         std::size_t characterBudget) {
-        return lines <= lineBudget && characters <= characterBudget;
-    };
-    std::size_t lines = 1;
-    std::size_t characters = 0;
-    std::size_t at = utf8.size();
-    while (at > 0 && fits(lines, characters, maxLines, maxCharacters)) {
-        at = lastCharacterStart(utf8.substr(0, at));
-        if (utf8[at] == '\n') ++lines;
-        ++characters;
-    }
-    if (fits(lines, characters, maxLines, maxCharacters)) return std::string(utf8);
+std::size_t characterLength(std::string_view utf8, std::size_t at) { return decodeAt(utf8, at).length; }
 
-    // The marker line takes one line and two characters of the bound.
-    const std::string marker = "\xE2\x80\xA6\n";
-    const std::size_t lineBudget = maxLines > 1 ? maxLines - 1 : 0;
-    const std::size_t characterBudget = maxCharacters > 2 ? maxCharacters - 2 : 0;
-    std::size_t lineStart = std::string_view::npos;
-    std::size_t characterStart = utf8.size();
-    lines = 1;
-    characters = 0;
-    at = utf8.size();
-    while (at > 0 && fits(lines, characters, lineBudget, characterBudget)) {
-        const std::size_t start = lastCharacterStart(utf8.substr(0, at));
-        if (utf8[start] == '\n') {
-            lineStart = at;
-            ++lines;
-        }
-        if (++characters <= characterBudget) characterStart = start;
-        at = start;
-    }
-    const std::size_t keptFrom = lineStart != std::string_view::npos ? lineStart : characterStart;
-    return marker + std::string(utf8.substr(keptFrom));
+std::size_t previousCharacterStart(std::string_view utf8, std::size_t at) {
+    return lastCharacterStart(utf8.substr(0, at));
+}
+
+std::size_t characterCount(std::string_view utf8) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < utf8.size(); at += decodeAt(utf8, at).length) ++count;
+    return count;
 }

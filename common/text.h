@@ -16,11 +16,12 @@ std::string toUtf8(std::wstring_view utf16);
 // a UTF-8 text. Bytes that are not valid UTF-8 are kept.
 std::string trimSpace(std::string_view utf8);
 
-// The end of a UTF-8 text, bounded to at most `maxLines` lines and
-// `maxCharacters` characters (each byte that is not valid UTF-8 counts as one
-// character, as it is shown). A text within both bounds is returned
-// unchanged. Otherwise the kept end begins at a line's start, below a line
-// "…" that marks the cut; only when the last line alone does not fit is it
-// cut within, at a character's start. Lines end in a line feed, so CR LF
-// counts as one line end.
-std::string keepEnd(std::string_view utf8, std::size_t maxLines, std::size_t maxCharacters);
+// The length in bytes of the character at `at`: a byte that is not part of
+// valid UTF-8 is a character of its own.
+std::size_t characterLength(std::string_view utf8, std::size_t at);
+
+// The start of the character that ends at `at`.
+std::size_t previousCharacterStart(std::string_view utf8, std::size_t at);
+
+// The number of characters, each invalid byte counting as one.
+std::size_t characterCount(std::string_view utf8);

@@ -1,5 +1,6 @@
 #include "installer/runinner.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/text.h"
@@ -8,12 +9,6 @@
 namespace {
 
 constexpr const char* kSilentSwitches = "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
-
-// As much of the installer's output as an error box shows within a screen of
-// 1024 by 768 pixels: a box grows with every line, and long lines wrap into
-// several. The end is kept, since that is where installers write their error.
-constexpr std::size_t kShownOutputLines = 40;
-constexpr std::size_t kShownOutputCharacters = 1200;
 
 }  // namespace
 
@@ -41,7 +36,12 @@ Status runInner(const std::string& path) {
     } else {
         return std::nullopt;
     }
-    std::string text =
-        reason.text + "\n\n" + keepEnd(trimSpace(output), kShownOutputLines, kShownOutputCharacters);
+    std::string text = reason.text + "\n\n" + trimSpace(output);
     return wrapError(std::move(text), std::move(reason));
+}
+
+std::string_view installerOutput(const Error& failure) {
+    if (failure.cause == nullptr) return {};
+    const std::size_t reasonAndGap = failure.cause->text.size() + 2;
+    return std::string_view(failure.text).substr(std::min(reasonAndGap, failure.text.size()));
 }

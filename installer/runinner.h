@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/error.h"
 
@@ -13,6 +14,10 @@ std::string innerCommandLine(const std::string& path);
 
 // Runs the staged installer silently and waits for it and its output. On a
 // failed start or an exit code other than 0 the error's text is the reason,
-// two line feeds and the installer's trimmed output, of which at most the
-// last 40 lines and 1,200 characters; it wraps the reason.
+// two line feeds and the installer's trimmed output (the end of it that the
+// process runner keeps); it wraps the reason.
 Status runInner(const std::string& path);
+
+// The installer's output in a failure of runInner: its text after the
+// reason and the two line feeds.
+std::string_view installerOutput(const Error& failure);

@@ -2,13 +2,42 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/text.h"
+#include "main/errorboxroom.h"
 #include "main/eventreport.h"
 #include "main/runstate.h"
 #include "main/unattended.h"
+#include "platform/boxmetrics.h"
 #include "platform/messagebox.h"
 
 const char* const kErrorBoxTitle = "ZEK Firmware Update Tool 2.2.1 Setup";
+
+namespace {
+
+// At most this much of the installer's output is shown, also on the largest
+// screen: its end, where installers write their error.
+constexpr std::size_t kShownOutputLines = 40;
+constexpr std::size_t kShownOutputCharacters = 1200;
+
+// The box as the primary monitor and the system's message font measure it.
+BoxFit screenBox(const MessageFontMeasure& font) {
+    const ScreenMeasures& screen = font.screen();
+    const TextRoom room = textRoom(screen);
+    // A text that has no UTF-16 form is shown without a body, which fits.
+    return {[&font, room](std::string_view piece) {
+                const auto wide = toUtf16(piece);
+                return !wide || font.lineWidth(*wide) <= room.widestWord;
+            },
+            [&font, room, &screen](std::string_view body) {
+                const auto wide = toUtf16(body);
+                if (!wide) return true;
+                return std::max(font.wrappedHeight(*wide, room.lineWidth), screen.iconHeight) <= room.height;
+            }};
+}
+
+}  // namespace
 
 void messageBoxW(std::string_view text, unsigned flags) {
     const auto title = toUtf16(kErrorBoxTitle);
@@ -16,15 +45,23 @@ void messageBoxW(std::string_view text, unsigned flags) {
     showMessageBox(body ? body->c_str() : nullptr, title ? title->c_str() : nullptr, flags);
 }
 
-void fatal(const std::string& message) {
+std::string errorBoxBody(std::string_view message, std::string_view installerOutput, const BoxFit& box) {
+    return fitTail(breakLongWords(message, box.fitsAcross), installerOutput, kShownOutputLines,
+                   kShownOutputCharacters, box);
+}
+
+void fatal(const std::string& message, std::string_view installerOutput) {
     // Before the box, which may stay up for long: the copy is gone even when
     // the process is ended meanwhile.
     deleteStagedCopyOfRun();
     // No one can answer a box in an unattended run: it would never return.
+    // The event holds what a box shows where all of it fits.
     if (unattendedRun()) {
-        reportFailureEvent(message);
+        reportFailureEvent(errorBoxBody(message, installerOutput, unlimitedBox()));
         ExitProcess(1);
     }
-    messageBoxW(message, MB_OK | MB_ICONERROR);
+    const MessageFontMeasure font;
+    const std::string body = errorBoxBody(message, installerOutput, font.valid() ? screenBox(font) : unlimitedBox());
+    messageBoxW(body, MB_OK | MB_ICONERROR);
     ExitProcess(1);
 }

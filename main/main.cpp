@@ -42,7 +42,11 @@ void runSetup() {
     if (held.error) fatal(kStagingFailed + held.error->text);
     const Status installed = runInner(stagedCopy);
     held.value.reset();
-    if (installed) fatal(kInstallerFailed + installed->text);
+    if (installed) {
+        // The output is what the box may cut to fit the screen; the reason stays.
+        const std::string_view output = installerOutput(*installed);
+        fatal(kInstallerFailed + installed->text.substr(0, installed->text.size() - output.size()), output);
+    }
 
     completeSetup();
 

@@ -132,9 +132,17 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application,
     DWORD read = 0;
     // A read of zero bytes is the child's write of zero bytes, not the end:
     // the end is ERROR_BROKEN_PIPE; any other read failure leaves the output
-    // as far as it came.
+    // as far as it came. Only the end is kept: what came before it is
+    // dropped in steps of the kept size, so that memory stays flat.
+    outcome.output.reserve(2 * kKeptOutputBytes + sizeof(buffer));
     while (ReadFile(pipeRead.get(), buffer, sizeof(buffer), &read, nullptr)) {
         outcome.output.append(buffer, read);
+        if (outcome.output.size() >= 2 * kKeptOutputBytes) {
+            outcome.output.erase(0, outcome.output.size() - kKeptOutputBytes);
+        }
+    }
+    if (outcome.output.size() > kKeptOutputBytes) {
+        outcome.output.erase(0, outcome.output.size() - kKeptOutputBytes);
     }
 
     WaitForSingleObject(child.value.get(), INFINITE);

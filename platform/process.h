@@ -1,19 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/error.h"
 
+// How much of a child's output is kept: its last 64 KiB, more than any
+// message shows of it.
+constexpr std::size_t kKeptOutputBytes = 64 * 1024;
+
 struct ProcessOutcome {
     std::uint32_t exitCode = 0;
-    std::string output;  // standard output and standard error, as they arrived
+    // The end of standard output and standard error, as they arrived: at
+    // most the last kKeptOutputBytes bytes.
+    std::string output;
 };
 
 // Starts `application` with `commandLine` exactly as given, in this
 // program's environment and current folder. Standard input is the null
 // device; standard output and standard error share one pipe, which is read
-// to its end. Returns once the child has ended and its output is complete.
+// to its end, keeping only the end. Returns once the child has ended and its output is complete.
 // A failed start is a "fork/exec" error for the application.
 Result<ProcessOutcome> runCapturingOutput(const std::string& application,
                                           const std::string& commandLine);

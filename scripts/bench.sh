@@ -32,7 +32,8 @@ scripts/install-deps.sh
 mkdir -p "$build"
 say "building the setup program and the benchmark's programs"
 if ! { cmake --preset test && cmake --build --preset test -j "$(nproc)" --target zek_setup_program \
-    zek_window_holder zekbench_measure zekbench_empty zekbench_entries zekbench_phases; } \
+    zek_window_holder zekbench_measure zekbench_empty zekbench_entries zekbench_phases \
+    zek_setup_with_fake_installer zek_standin_updater; } \
     >"$build/bench-build.log" 2>&1; then
     cat "$build/bench-build.log" >&2
     fail "the build failed"
@@ -212,6 +213,24 @@ while [ $i -le "$runs" ]; do
 done
 run "removing the other uninstall entries" "$bench/zekbench-entries.exe" clear >/dev/null
 
+# The setup program around the fake installer of the tests, which installs the
+# stand-in updater into a folder of its own and writes MIB mebibytes of output:
+# the installer's output is read to its end, and only its end is kept.
+fake_setup=$(windows "$build/tests/e2e/setup-with-fake-installer.exe")
+chatty_run() {
+    ZEK_FAKE_INSTALLER="chatty:$2|C:\zekbench\chatty|$(windows "$build/standin/zekupdater.exe")"
+    export ZEK_FAKE_INSTALLER
+    measure "$1" peak "$fake_setup"
+    unset ZEK_FAKE_INSTALLER
+}
+i=1
+while [ $i -le "$runs" ]; do
+    say "M2: round $i of $runs"
+    field peak "$(chatty_run "fake setup run $i with 50 MiB of output" 50)" >>"$work/chatty-peak"
+    field peak "$(chatty_run "fake setup run $i without output" 0)" >>"$work/quiet-peak"
+    i=$((i + 1))
+done
+
 # The table.
 ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
 mib() { awk -v v="$1" 'BEGIN { printf "%.2f MiB", v / 1048576 }'; }
@@ -264,6 +283,11 @@ row "" "  steps with the updater start - E (steps runs)" \
     "$(mib "$(difference "$(median "$work/steps-start-peak")" "$e_peak")")"
 row "" "  private memory at the end A - E" "$(mib "$(difference "$a_private" "$e_private")")"
 row "" "  payload" "$(mib "$payload_size")"
+chatty_peak=$(median "$work/chatty-peak")
+quiet_peak=$(median "$work/quiet-peak")
+row M2 "peak working set, 50 MiB of installer output - none" "$(mib "$(difference "$chatty_peak" "$quiet_peak")")" \
+    "<= 1.00 MiB"
+row "" "  with 50 MiB; without output (fake installer runs)" "$(mib "$chatty_peak")" "$(mib "$quiet_peak")"
 row S1 "findInstallDir over 500 entries, the product's last" "$(ms "$(median "$work/lookup-500")")"
 row "" "findInstallDir over 5,000 entries, the product's last" "$(ms "$(median "$work/lookup-5000")")" "<= 100 ms"
 row "" "ratio 5,000 / 500, per round" "$(fixed "$(median "$work/lookup-ratio")" 2)" "<= 11"

@@ -34,6 +34,8 @@ fi
 prefix=$1
 action=$2
 shift 2
+# Wine takes only an absolute prefix (a relative one made "stop" end nothing).
+case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
 
 WINEPREFIX=$prefix
 WINEDEBUG=${ZEK_WINEDEBUG:--all}

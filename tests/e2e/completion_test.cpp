@@ -194,6 +194,23 @@ protected:
     }
 };
 
+// The output is read to its end but only its end is kept, so that memory
+// stays flat however much an installer writes (see the peak working set in
+// scripts/bench.sh). Wine's pipe carries about 32 MiB a second: 800 MiB take
+// 25 seconds and end as well; 128 MiB are enough here.
+TEST_F(FakeCompletion, InstallerThatWrites128MiBOfOutputGivesASuccessfulRun) {
+    const ScopedEnvironment behaviour(
+        "ZEK_FAKE_INSTALLER", "chatty:128|" + kProductFolder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));
+
+    const SetupOutcome run = runSetup(program, work.path());
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(run.boxShown) << run.boxBody;
+    EXPECT_EQ(readFileBytes(kOptionsFile), kOptionLine);
+    EXPECT_EQ(waitForUpdaterStarts(kProductFolder, 1).size(), 1u);
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
 TEST_F(FakeCompletion, InstallerThatEndsWellButInstallsNothingShowsTheFirstBox) {
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
 

@@ -40,11 +40,22 @@ TEST_F(FakeInstallerRun, FloodOfInstallerOutputShowsItsLastLinesInABoxWithinTheS
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    // Below the mark of the cut, as many whole lines from the end as fit in
-    // 1,200 characters: eleven.
+    // Below the mark of the cut, whole lines from the end (as many as fit;
+    // the dots, wider than a line of the box, broken with line feeds).
+    const std::string head = kInstallerError + "exit status 3\n\n\xE2\x80\xA6\n";
+    ASSERT_EQ(run.boxBody.rfind(head, 0), 0u) << run.boxBody;
+    std::string shown;
+    const std::string body = run.boxBody.substr(head.size());
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '\n' || (at > 0 && body[at - 1] == '\r')) shown += body[at];
+    }
+    ASSERT_EQ(shown.rfind("line ", 0), 0u) << run.boxBody;
+    const int first = std::stoi(shown.substr(5));
+    EXPECT_GE(first, 49990) << "more than 1,200 characters";
+    EXPECT_LE(first, 49995) << "fewer lines than fit";
     std::string lastLines;
-    for (int number = 49990; number <= 50000; ++number) lastLines += floodLine(number) + (number < 50000 ? "\r\n" : "");
-    EXPECT_EQ(run.boxBody, kInstallerError + "exit status 3\n\n\xE2\x80\xA6\n" + lastLines);
+    for (int number = first; number <= 50000; ++number) lastLines += floodLine(number) + (number < 50000 ? "\r\n" : "");
+    EXPECT_EQ(shown, lastLines);
     ASSERT_GT(run.screen.cx, 0);
     SCOPED_TRACE("box at " + std::to_string(run.boxWindow.left) + "," + std::to_string(run.boxWindow.top) + " to " +
                  std::to_string(run.boxWindow.right) + "," + std::to_string(run.boxWindow.bottom) + " on a screen of " +

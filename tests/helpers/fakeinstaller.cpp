@@ -25,6 +25,16 @@
 //   flood:N        write N numbered lines of 100 characters to its output
 //                  ("line 1 ", dots, CR LF; see floodLine), then end with
 //                  exit code 3
+//   lines:N        write N short lines ("line 1", CR LF, ...), then end with
+//                  exit code 3
+//   progress:N     write N progress items that end in a lone carriage
+//                  return ("12%", CR), then "the last line", then end with
+//                  exit code 3
+//   word:N         write "a ", then a word of N letters (a to z in turn), then
+//                  " the end", then end with exit code 3
+//   chatty:MIB|FOLDER|UPDATER
+//                  as install:FOLDER|UPDATER, then write MIB mebibytes of
+//                  output and end with exit code 0
 #include <windows.h>
 
 #include <cstdlib>
@@ -195,6 +205,44 @@ int writeFlood(unsigned long lines) {
     return 3;
 }
 
+bool writeOutput(const std::string& text) {
+    DWORD written = 0;
+    return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+                     nullptr) &&
+           written == text.size();
+}
+
+int writeShortLines(unsigned long lines) {
+    std::string text;
+    for (unsigned long number = 1; number <= lines; ++number) {
+        text += "line " + std::to_string(number) + (number < lines ? "\r\n" : "");
+    }
+    return writeOutput(text) ? 3 : 98;
+}
+
+int writeProgress(unsigned long items) {
+    std::string text;
+    for (unsigned long item = 0; item < items; ++item) text += "12%\r";
+    return writeOutput(text + "the last line") ? 3 : 98;
+}
+
+int writeLongWord(unsigned long length) {
+    std::string word;
+    for (unsigned long at = 0; at < length; ++at) word += static_cast<char>('a' + at % 26);
+    return writeOutput("a " + word + " the end") ? 3 : 98;
+}
+
+int installAndTalk(const std::wstring& mebibytesFolderAndUpdater) {
+    const std::size_t bar = mebibytesFolderAndUpdater.find(L'|');
+    if (bar == std::wstring::npos) return 99;
+    if (const int installed = installUpdater(mebibytesFolderAndUpdater.substr(bar + 1))) return installed;
+    const std::string chunk(1 << 20, 'o');
+    for (unsigned long left = std::wcstoul(mebibytesFolderAndUpdater.c_str(), nullptr, 10); left > 0; --left) {
+        if (!writeOutput(chunk)) return 98;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -224,5 +272,9 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"hold:", 0) == 0) return handOverOwnFile(behaviour.substr(5));
     if (behaviour.rfind(L"fill:", 0) == 0) return installOntoFullDisk(behaviour.substr(5));
     if (behaviour.rfind(L"flood:", 0) == 0) return writeFlood(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
+    if (behaviour.rfind(L"lines:", 0) == 0) return writeShortLines(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
+    if (behaviour.rfind(L"progress:", 0) == 0) return writeProgress(std::wcstoul(behaviour.c_str() + 9, nullptr, 10));
+    if (behaviour.rfind(L"word:", 0) == 0) return writeLongWord(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
+    if (behaviour.rfind(L"chatty:", 0) == 0) return installAndTalk(behaviour.substr(7));
     return 99;
 }

@@ -4,6 +4,17 @@
 // Once the desktop's shell window answers (with --window-only: once the
 // desktop process runs), writes the ready file; then runs until its prefix's
 // wineserver ends it.
+//
+// Wine's server closes a desktop one second after a thread leaves it when the
+// threads still on it are as many as the desktop process's running threads,
+// the leaving one still counted among those: it takes them all for the
+// desktop process's own. Every thread of a program on the desktop is on it,
+// so with a single thread of ours, the end of any thread of the desktop
+// process (the one that served a call of the desktop's shell objects ends a
+// few seconds after it) closes the desktop, and the desktop process with it,
+// whenever no other program is on the desktop (later programs then get a
+// new desktop, which the holder is not on). With two threads of ours the
+// counts never match.
 #include <windows.h>
 #include <exdisp.h>
 #include <shlobj.h>
@@ -37,6 +48,16 @@ bool desktopShellAnswers() {
     return found == S_OK && desktop != nullptr;
 }
 
+// Stays on the desktop for good (its message queue makes sure it is there),
+// once there setting the event it is given.
+DWORD WINAPI stayOnDesktop(void* onDesktop) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    SetEvent(static_cast<HANDLE>(onDesktop));
+    Sleep(INFINITE);
+    return 0;
+}
+
 bool desktopProcessRuns() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
@@ -59,6 +80,13 @@ int wmain(int argc, wchar_t** argv) {
     const HWND window = CreateWindowExW(0, L"STATIC", L"ZEK test desktop holder", WS_OVERLAPPEDWINDOW,
                                         0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) return 1;
+    const HANDLE onDesktop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE second = CreateThread(nullptr, 0, stayOnDesktop, onDesktop, 0, nullptr);
+    if (onDesktop == nullptr || second == nullptr || WaitForSingleObject(onDesktop, kGiveUpAfterMs) != WAIT_OBJECT_0) {
+        return 1;
+    }
+    CloseHandle(second);
+    CloseHandle(onDesktop);
     ShowWindow(window, SW_SHOWNOACTIVATE);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdlib>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "common/text.h"
 #include "platform/handle.h"
+#include "platform/process.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
 #include "support/scratch.h"
@@ -123,6 +125,7 @@ TEST_P(RunInnerOutcome, GivesTheExitStatusAndTheTrimmedOutput) {
     ASSERT_NE(status->cause, nullptr);
     const std::string reason = GetParam().text->substr(0, GetParam().text->find("\n\n"));
     EXPECT_EQ(status->cause->text, reason);
+    EXPECT_EQ(installerOutput(*status), GetParam().text->substr(reason.size() + 2));
     EXPECT_EQ(status->cause->code, GetParam().probe.crash
                                        ? 0xC0000005u
                                        : std::strtoul(GetParam().probe.exitCode.c_str(), nullptr, 0));
@@ -153,13 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit status 0xc0000005\n\nbefore the crash"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The whole output is read, and the error keeps only its end, as much as an
-// error box can show.
-TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsItsEnd) {
-    const Status status = run(writesAndExits("fill:1048576|err:end", "8"));
+SIZE_T peakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)) ? memory.PeakWorkingSetSize : 0;
+}
+
+// The whole output is read, and only its last 64 KiB is kept: memory stays
+// flat, however much the child writes; what follows the reason is the
+// installer's output.
+TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsOnlyItsLast64KiB) {
+    const SIZE_T before = peakWorkingSet();
+    const Status status = run(writesAndExits("fill:67108864|err:end", "8"));
+    const SIZE_T after = peakWorkingSet();
 
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->text, "exit status 8\n\n\xE2\x80\xA6\n" + std::string(1195, 'x') + "end");
+    const std::string kept = std::string(kKeptOutputBytes - 3, 'x') + "end";
+    EXPECT_EQ(status->text.size(), std::string("exit status 8\n\n").size() + kept.size());
+    EXPECT_TRUE(status->text == "exit status 8\n\n" + kept) << "the kept end differs";
+    EXPECT_TRUE(installerOutput(*status) == kept) << "the output after the reason differs";
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(after - before, SIZE_T{4} << 20) << "peak working set before " << before << ", after " << after;
 }
 
 TEST_F(RunInner, WaitsForTheChildToEndAfterItsOutputHasEnded) {
@@ -254,6 +271,7 @@ TEST_P(RunInnerStartFailure, IsAForkExecErrorWithoutOutput) {
     EXPECT_EQ(status->text, reason + "\n\n");
     ASSERT_NE(status->cause, nullptr);
     EXPECT_EQ(status->cause->text, reason);
+    EXPECT_EQ(installerOutput(*status), "");
     EXPECT_EQ(status->cause->code, GetParam().code);
 }
 

@@ -2,6 +2,8 @@
 // end of a long text.
 #include "common/text.h"
 
+#include "common/boxtext.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -175,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeepEndCase{"TwentyTwoByteCharactersUnchanged", repeated("\xC3\xBC", 20), repeated("\xC3\xBC", 20)},
         KeepEndCase{"ManyShortLinesKeepTheLastThree", numberedLines(1, 9), kEllipsis + "\n7\n8\n9"},
         KeepEndCase{"CrLfLineEnds", numberedLines(1, 9, "\r\n"), kEllipsis + "\n7\r\n8\r\n9"},
+        KeepEndCase{"LoneCarriageReturnsEndLines", numberedLines(1, 9, "\r"), kEllipsis + "\n7\r8\r9"},
+        KeepEndCase{"EachKindOfLineEndEndsOneLine", "1\r2\n3\r\n4\r5", kEllipsis + "\n3\r\n4\r5"},
+        KeepEndCase{"FourLinesOfEachKindUnchanged", "1\r2\n3\r\n4", "1\r2\n3\r\n4"},
         KeepEndCase{"BlankLinesCount", "a\n\n\n\nb", kEllipsis + "\n\n\nb"},
         KeepEndCase{"FewLongLinesKeepWhatFitsWhole", "aaaaaaaaaa\nbbbbbbbbb\ncccccccccc",
                     kEllipsis + "\ncccccccccc"},
