@@ -28,7 +28,8 @@ const std::string kInformationEvent = "trace:eventlog:ReportEventW ";
 const std::string kSourceRegistered =
     "fixme:advapi:RegisterEventSourceW ((null),L\"ZEK Firmware Update Tool 2.2.1 Setup\")";
 
-const std::string kInstallerFailure = "The 2.2.0 installer reported an error:\n\nexit status 2\n\n";
+// The fake installer's three short lines of output below its exit status.
+const std::string kInstallerFailure = "The 2.2.0 installer reported an error:\n\nexit status 3\n\nline 1\r\nline 2\r\nline 3";
 const std::string kOptionLine = "-Dos.name=\"Windows 10\"\n";
 
 std::size_t countOf(const std::string& text, const std::string& part) {
@@ -38,7 +39,7 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 }
 
 TEST_F(FakeInstallerRun, UnattendedFailureEndsAtOnceWithItsTextAsOneErrorEvent) {
-    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "lines:3");
     const WineDebugCapture eventLog(kEventLogChannels);
     const DWORD begun = GetTickCount();
 
@@ -77,7 +78,7 @@ TEST_F(SetupRun, UnattendedSuccessWritesTheOptionsFileAndStartsNoUpdater) {
 // A management agent that runs the program for the signed-in user, on the
 // user's own desktop: as a user's own start.
 TEST_F(FakeInstallerRun, FailureOnTheInteractiveWindowStationShowsTheBoxAndNoEvent) {
-    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "lines:3");
     const WineDebugCapture eventLog(kEventLogChannels);
 
     const SetupOutcome run = runSetupOnDesktop(program, work.path(), kInteractiveDesktop);
