@@ -161,8 +161,8 @@ TEST_F(CompatIni, WritesWhileAnotherProgramHoldsTheFileOpen) {
     EXPECT_EQ(readFileBytes(ini), kContents);
 }
 
-// A product installed into a drive's root gets its file there, not in the
-// drive's current folder.
+// A product installed into a drive's root, in any of the forms of that root,
+// gets its file there, not in the drive's current folder.
 TEST_F(CompatIni, DriveRootWritesIntoTheRoot) {
     ASSERT_EQ(folder.path().substr(0, 3), "C:\\") << "the scratch folder must be on drive C";
     const std::string rootIni = "C:\\zekupdater.l4j.ini";
@@ -171,14 +171,17 @@ TEST_F(CompatIni, DriveRootWritesIntoTheRoot) {
     ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryW(toUtf16(folder.path())->c_str()));
 
-    const Status status = write("C:\\");
-    SetCurrentDirectoryW(previous);
-    const std::string written = readFileBytes(rootIni);
-    removeTree(rootIni);
+    for (const char* root : {"C:\\", "\\\\?\\C:\\", "\\\\.\\C:\\"}) {
+        SCOPED_TRACE(root);
+        const Status status = write(root);
+        const std::string written = readFileBytes(rootIni);
+        removeTree(rootIni);
 
-    EXPECT_EQ(errorText(status), "no error");
-    EXPECT_EQ(written, kContents);
-    EXPECT_FALSE(fileExists(ini));
+        EXPECT_EQ(errorText(status), "no error");
+        EXPECT_EQ(written, kContents);
+        EXPECT_FALSE(fileExists(ini));
+    }
+    SetCurrentDirectoryW(previous);
 }
 
 }  // namespace
