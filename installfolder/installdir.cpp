@@ -42,7 +42,7 @@ StringValue stringValue(HKEY key, const std::string& name) {
 // cannot be expanded is empty.
 std::string installLocation(const StringValue& value) {
     if (!value.expandable) return value.text;
-    auto expanded = expandEnvironmentStringsW(value.text);
+    auto expanded = expandSystemEnvironmentStrings(value.text);
     return expanded.error ? std::string() : std::move(expanded.value);
 }
 

@@ -118,12 +118,17 @@ bool deleteWhenClosed(HANDLE file) {
 }
 
 Result<std::string> finalPathName(HANDLE file, const std::string& path) {
-    const auto buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
-        const DWORD length = GetFinalPathNameByHandleW(file, units, static_cast<DWORD>(room), VOLUME_NAME_NT);
-        return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-    });
-    if (!buffer.ok()) return {{}, systemError("open", path, buffer.failure)};
-    return {toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size())), std::nullopt};
+    // Wine has no NT form for a volume mounted below a drive's folder; the
+    // form without a volume it has.
+    GrownBuffer<wchar_t> buffer;
+    for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
+        buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
+            const DWORD length = GetFinalPathNameByHandleW(file, units, static_cast<DWORD>(room), form);
+            return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        });
+        if (buffer.ok()) return {toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size())), std::nullopt};
+    }
+    return {{}, systemError("open", path, buffer.failure)};
 }
 
 Status truncateFile(HANDLE file, const std::string& path) {

@@ -61,8 +61,8 @@ bool deleteWhenClosed(HANDLE file);
 
 // The path of the file that the handle reached, links on its way resolved,
 // in the system's own form (\Device\HarddiskVolume1\...), which every file
-// has, also on a volume without a drive letter; an "open" error when the
-// system cannot tell.
+// has, also on a volume without a drive letter, else without its volume;
+// an "open" error when the system cannot tell.
 Result<std::string> finalPathName(HANDLE file, const std::string& path);
 
 // Cuts the file to zero length, the last step of opening it to be written

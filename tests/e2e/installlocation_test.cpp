@@ -1,6 +1,7 @@
 // Where the setup program looks for the installed product when its uninstall
 // entry names the folder in other forms than the installer's: with
-// environment references, or relative to wherever the setup was started.
+// references to the system's variables, or relative to wherever the setup
+// was started.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
+#include "support/systemvariable.h"
 #include "support/updaterstarts.h"
 
 namespace {
@@ -48,11 +50,19 @@ protected:
     ScopedEnvironment installsNothing{"ZEK_FAKE_INSTALLER", "exit:0"};
 };
 
-TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheRunsEnvironment) {
+// The setup program runs elevated with the user's variables, which the
+// user's unelevated programs can set: an expandable location is expanded
+// with the system's variables, never with the program's own.
+TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheSystemsVariables) {
     // Not the usual folder, which the program would find without the entry.
     const std::string folder = temp.path() + "\\ZEK Firmware Update Tool 2.2";
+    const std::string usersFolder = work.file("ZEK Firmware Update Tool 2.2");
     installUpdater(folder);
-    registerProduct(REG_EXPAND_SZ, "%TEMP%\\ZEK Firmware Update Tool 2.2\\");
+    installUpdater(usersFolder);
+    const ScopedSystemVariable system("ZEK_E2E_PRODUCT", folder);
+    ASSERT_TRUE(system.made());
+    const ScopedEnvironment users("ZEK_E2E_PRODUCT", usersFolder);
+    registerProduct(REG_EXPAND_SZ, "%ZEK_E2E_PRODUCT%\\");
 
     const SetupOutcome run = runSetup(program, work.path());
 
@@ -62,6 +72,7 @@ TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheRunsEnvironment) {
     const std::vector<UpdaterStart> starts = waitForUpdaterStarts(folder, 1, kAMomentLonger);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(commandLineArguments(starts[0].commandLine), std::vector<std::string>{folder + "\\zekupdater.exe"});
+    EXPECT_EQ(matchingNames(usersFolder, "zekupdater*"), std::vector<std::string>{"zekupdater.exe"});
     EXPECT_TRUE(stagedCopies().empty());
 }
 

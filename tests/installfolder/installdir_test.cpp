@@ -8,12 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
 #include "installfolder/installdir.h"
+#include "platform/environment.h"
 #include "support/noleak.h"
 #include "support/scratch.h"
+#include "support/systemvariable.h"
 #include "uninstallentry.h"
 
 namespace {
@@ -44,6 +47,10 @@ public:
 // no fixed folder. Entries of the tests carry kPrefix in their names.
 class InstallDirLookup : public ::testing::Test {
 protected:
+    // Wine's CreateEnvironmentBlock, which the expansion of a location
+    // calls, keeps a handle open from its first call for the process's life.
+    static void SetUpTestSuite() { expandSystemEnvironmentStrings("%SystemDrive%"); }
+
     void SetUp() override {
         removeEntriesStartingWith(kPrefix);
         ASSERT_EQ(productEntryNames(), std::vector<std::string>()) << "another product entry is registered";
@@ -132,6 +139,75 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
         const ScopedUninstallEntry entry(kPrefix + "entry", c.displayName, c.installLocation);
         ASSERT_TRUE(entry.created());
         EXPECT_EQ(lookup(), c.expected);
+    }
+}
+
+// An elevated program inherits the user's variables, which the user's
+// unelevated programs can set: expandable locations take the system's.
+TEST_F(InstallDirLookup, ExpandsWithTheSystemsVariablesOnly) {
+    const ScopedSystemVariable system("ZEK_LOOKUP_SYSTEM", "D:\\System");
+    ASSERT_TRUE(system.made());
+    const ScopedEnvironment sameName("ZEK_LOOKUP_SYSTEM", "D:\\User");
+    const ScopedEnvironment processOnly("ZEK_LOOKUP_USER", "D:\\User");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"%ZEK_LOOKUP_SYSTEM%\\ZEK\\", "D:\\System\\ZEK"},
+        {"%zek_lookup_system%\\ZEK", "D:\\System\\ZEK"},
+        {"%ZEK_LOOKUP_USER%\\ZEK\\", ""},
+        {"%SystemRoot%\\ZEK", "C:\\windows\\ZEK"},
+    };
+    for (const auto& [location, expected] : cases) {
+        SCOPED_TRACE(location);
+        const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                         typed(REG_EXPAND_SZ, utf16Bytes(location)));
+        ASSERT_TRUE(entry.created());
+        EXPECT_EQ(lookup(), expected);
+    }
+}
+
+// Wine builds the system's variables on this program's own SystemRoot: an
+// environment that names another is not the system's, and nothing of it is used.
+TEST_F(InstallDirLookup, SystemVariablesBuiltOnAnotherSystemRootAreNotUsed) {
+    const ScopedEnvironment plantedRoot("SystemRoot", "D:\\Planted");
+    const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                     typed(REG_EXPAND_SZ, utf16Bytes("%ProgramFiles(x86)%\\ZEK")));
+    ASSERT_TRUE(entry.created());
+
+    EXPECT_EQ(lookup(), "");
+}
+
+// "C:\" with `extra` units of x and the value of a system variable of
+// `valueLength` units (its last unit a z, so that losing it shows), stored
+// as a reference; read as the whole expansion or not at all.
+TEST_F(InstallDirLookup, ExpansionIsTakenWholeOrNotAtAll) {
+    const std::string reference = "%ZEK_LOOKUP_PART%";
+    const struct {
+        const char* what;
+        std::size_t extra;
+        std::size_t valueLength;
+        bool taken;
+    } cases[] = {
+        // The first read has room for the stored text and 64 more units, the
+        // NUL included: the variable's value is 17 units longer than the
+        // reference.
+        {"fills the first room", 0, reference.size() + 63, true},
+        {"one unit beyond the first room", 0, reference.size() + 64, true},
+        {"two units beyond the first room", 0, reference.size() + 65, true},
+        {"longest Windows string", 32766 - 3 - 500, 500, true},
+        {"one unit beyond the longest Windows string", 32767 - 3 - 500, 500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedSystemVariable part("ZEK_LOOKUP_PART", std::string(c.valueLength - 1, 'v') + "z");
+        ASSERT_TRUE(part.made());
+        const std::string start = "C:\\" + std::string(c.extra, 'x');
+        const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                         typed(REG_EXPAND_SZ, utf16Bytes(start + reference)));
+        ASSERT_TRUE(entry.created());
+
+        const std::string found = lookup();
+
+        EXPECT_EQ(found.size(), c.taken ? start.size() + c.valueLength : 0u);
+        EXPECT_TRUE(found == (c.taken ? start + std::string(c.valueLength - 1, 'v') + "z" : ""));
     }
 }
 
