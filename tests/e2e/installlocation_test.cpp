@@ -6,13 +6,13 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
 #include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
-#include "support/systemvariable.h"
 #include "support/updaterstarts.h"
 
 namespace {
@@ -45,6 +45,15 @@ void installUpdater(const std::string& folder) {
                           wide(folder + "\\zekupdater.exe").c_str(), FALSE));
 }
 
+// A folder removed with all it holds at the end of the scope.
+struct ScopedFolder {
+    explicit ScopedFolder(std::string path) : path(std::move(path)) {}
+    ScopedFolder(const ScopedFolder&) = delete;
+    ScopedFolder& operator=(const ScopedFolder&) = delete;
+    ~ScopedFolder() { removeTree(path); }
+    std::string path;
+};
+
 class InstallLocation : public FakeInstallerRun {
 protected:
     ScopedEnvironment installsNothing{"ZEK_FAKE_INSTALLER", "exit:0"};
@@ -55,14 +64,13 @@ protected:
 // with the system's variables, never with the program's own.
 TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheSystemsVariables) {
     // Not the usual folder, which the program would find without the entry.
-    const std::string folder = temp.path() + "\\ZEK Firmware Update Tool 2.2";
-    const std::string usersFolder = work.file("ZEK Firmware Update Tool 2.2");
+    const std::string name = "ZEK Firmware Update Tool 2.2 (expanded)";
+    const std::string folder = "C:\\Program Files (x86)\\" + name;
+    const ScopedFolder removed(folder);
     installUpdater(folder);
-    installUpdater(usersFolder);
-    const ScopedSystemVariable system("ZEK_E2E_PRODUCT", folder);
-    ASSERT_TRUE(system.made());
-    const ScopedEnvironment users("ZEK_E2E_PRODUCT", usersFolder);
-    registerProduct(REG_EXPAND_SZ, "%ZEK_E2E_PRODUCT%\\");
+    installUpdater(work.file(name));
+    const ScopedEnvironment users("ProgramFiles(x86)", work.path());
+    registerProduct(REG_EXPAND_SZ, "%ProgramFiles(x86)%\\" + name + "\\");
 
     const SetupOutcome run = runSetup(program, work.path());
 
@@ -72,7 +80,7 @@ TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheSystemsVariables) {
     const std::vector<UpdaterStart> starts = waitForUpdaterStarts(folder, 1, kAMomentLonger);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(commandLineArguments(starts[0].commandLine), std::vector<std::string>{folder + "\\zekupdater.exe"});
-    EXPECT_EQ(matchingNames(usersFolder, "zekupdater*"), std::vector<std::string>{"zekupdater.exe"});
+    EXPECT_EQ(matchingNames(work.file(name), "zekupdater*"), std::vector<std::string>{"zekupdater.exe"});
     EXPECT_TRUE(stagedCopies().empty());
 }
 

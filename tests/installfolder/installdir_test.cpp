@@ -16,7 +16,6 @@
 #include "platform/environment.h"
 #include "support/noleak.h"
 #include "support/scratch.h"
-#include "support/systemvariable.h"
 #include "uninstallentry.h"
 
 namespace {
@@ -144,14 +143,14 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
 
 // An elevated program inherits the user's variables, which the user's
 // unelevated programs can set: expandable locations take the system's.
+// Variables that the system has already serve, so that the test changes
+// nothing of the machine's own environment.
 TEST_F(InstallDirLookup, ExpandsWithTheSystemsVariablesOnly) {
-    const ScopedSystemVariable system("ZEK_LOOKUP_SYSTEM", "D:\\System");
-    ASSERT_TRUE(system.made());
-    const ScopedEnvironment sameName("ZEK_LOOKUP_SYSTEM", "D:\\User");
+    const ScopedEnvironment sameName("ProgramFiles(x86)", "D:\\User");
     const ScopedEnvironment processOnly("ZEK_LOOKUP_USER", "D:\\User");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"%ZEK_LOOKUP_SYSTEM%\\ZEK\\", "D:\\System\\ZEK"},
-        {"%zek_lookup_system%\\ZEK", "D:\\System\\ZEK"},
+        {"%ProgramFiles(x86)%\\ZEK\\", "C:\\Program Files (x86)\\ZEK"},
+        {"%programfiles(x86)%\\ZEK", "C:\\Program Files (x86)\\ZEK"},
         {"%ZEK_LOOKUP_USER%\\ZEK\\", ""},
         {"%SystemRoot%\\ZEK", "C:\\windows\\ZEK"},
     };
@@ -175,39 +174,46 @@ TEST_F(InstallDirLookup, SystemVariablesBuiltOnAnotherSystemRootAreNotUsed) {
     EXPECT_EQ(lookup(), "");
 }
 
-// "C:\" with `extra` units of x and the value of a system variable of
-// `valueLength` units (its last unit a z, so that losing it shows), stored
-// as a reference; read as the whole expansion or not at all.
+// References to system variables whose values are longer than the
+// references (by 3 units for %ProgramFiles(x86)%, "C:\Program Files (x86)",
+// and by 2 for %windir%, "C:\windows") after "C:\" and `extra` units of x:
+// the location is the whole expansion or passed over, never a part of it.
 TEST_F(InstallDirLookup, ExpansionIsTakenWholeOrNotAtAll) {
-    const std::string reference = "%ZEK_LOOKUP_PART%";
     const struct {
         const char* what;
         std::size_t extra;
-        std::size_t valueLength;
+        int programFiles;  // references to %ProgramFiles(x86)%
+        int windir;        // references to %windir%
         bool taken;
     } cases[] = {
         // The first read has room for the stored text and 64 more units, the
-        // NUL included: the variable's value is 17 units longer than the
-        // reference.
-        {"fills the first room", 0, reference.size() + 63, true},
-        {"one unit beyond the first room", 0, reference.size() + 64, true},
-        {"two units beyond the first room", 0, reference.size() + 65, true},
-        {"longest Windows string", 32766 - 3 - 500, 500, true},
-        {"one unit beyond the longest Windows string", 32767 - 3 - 500, 500, false},
+        // NUL included.
+        {"fills the first room", 0, 21, 0, true},
+        {"one unit beyond the first room", 0, 20, 2, true},
+        {"two units beyond the first room", 0, 21, 1, true},
+        {"the longest Windows string", 32766 - 3 - 22, 1, 0, true},
+        {"one unit beyond the longest Windows string", 32767 - 3 - 22, 1, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ScopedSystemVariable part("ZEK_LOOKUP_PART", std::string(c.valueLength - 1, 'v') + "z");
-        ASSERT_TRUE(part.made());
-        const std::string start = "C:\\" + std::string(c.extra, 'x');
+        std::string stored = "C:\\" + std::string(c.extra, 'x');
+        std::string expanded = stored;
+        for (int i = 0; i < c.programFiles; ++i) {
+            stored += "%ProgramFiles(x86)%";
+            expanded += "C:\\Program Files (x86)";
+        }
+        for (int i = 0; i < c.windir; ++i) {
+            stored += "%windir%";
+            expanded += "C:\\windows";
+        }
         const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
-                                         typed(REG_EXPAND_SZ, utf16Bytes(start + reference)));
+                                         typed(REG_EXPAND_SZ, utf16Bytes(stored)));
         ASSERT_TRUE(entry.created());
 
         const std::string found = lookup();
 
-        EXPECT_EQ(found.size(), c.taken ? start.size() + c.valueLength : 0u);
-        EXPECT_TRUE(found == (c.taken ? start + std::string(c.valueLength - 1, 'v') + "z" : ""));
+        EXPECT_EQ(found.size(), c.taken ? expanded.size() : 0u);
+        EXPECT_TRUE(found == (c.taken ? expanded : "")) << "a part of the expansion was taken";
     }
 }
 
