@@ -22,16 +22,50 @@ std::string withBackslashes(std::string_view text) {
     return out;
 }
 
+bool isDevicePrefix(std::string_view path) {
+    return path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+           isSeparator(path[3]);
+}
+
+bool isUncElement(std::string_view element) {
+    return element.size() == 3 && (element[0] == 'U' || element[0] == 'u') && (element[1] == 'N' || element[1] == 'n') &&
+           (element[2] == 'C' || element[2] == 'c');
+}
+
+// The server and share name that begin at `at`, as in \\server\share: where
+// they end, or 0 when either is missing.
+std::size_t shareEnd(std::string_view path, std::size_t at) {
+    if (at >= path.size() || isSeparator(path[at])) return 0;
+    const std::size_t serverEnd = elementEnd(path, at);
+    if (serverEnd + 1 >= path.size() || isSeparator(path[serverEnd + 1])) return 0;
+    return elementEnd(path, serverEnd + 1);
+}
+
 }  // namespace
 
 std::string_view volumeName(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' && isDriveLetter(path[0])) return path.substr(0, 2);
-    if (path.size() < 5 || !isSeparator(path[0]) || !isSeparator(path[1]) || isSeparator(path[2])) {
-        return {};
+    if (isDevicePrefix(path)) {
+        // \\?\ and \\.\ lead into the device namespace: "?" or "." is no
+        // server, and UNC there is followed by the server and the share.
+        const std::size_t nameEnd = elementEnd(path, 4);
+        if (nameEnd == 4) return {};
+        if (isUncElement(path.substr(4, nameEnd - 4))) {
+            const std::size_t end = shareEnd(path, nameEnd + 1);
+            return end == 0 ? std::string_view() : path.substr(0, end);
+        }
+        return path.substr(0, nameEnd);
     }
-    const std::size_t serverEnd = elementEnd(path, 2);
-    if (serverEnd + 1 >= path.size() || isSeparator(path[serverEnd + 1])) return {};
-    return path.substr(0, elementEnd(path, serverEnd + 1));
+    if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1])) return {};
+    const std::size_t end = shareEnd(path, 2);
+    return end == 0 ? std::string_view() : path.substr(0, end);
+}
+
+bool namesItsRootWithoutSeparator(std::string_view volume) {
+    if (volume.size() < 2 || !isSeparator(volume[0])) return false;
+    if (!isDevicePrefix(volume)) return true;  // \\server\share
+    const std::size_t nameEnd = elementEnd(volume, 4);
+    return isUncElement(volume.substr(4, nameEnd - 4));
 }
 
 bool isAbsolutePath(std::string_view path) {
@@ -83,7 +117,9 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     const char last = folder.back();
     if (isSeparator(last)) {
         while (!name.empty() && isSeparator(name.front())) name.remove_prefix(1);
-    } else if (last != ':') {
+    } else if (last != ':' || isSeparator(folder.front())) {
+        // Only a bare drive is drive-relative: in a share or a device path,
+        // a colon is part of a name such as \\?\C:.
         joined += '\\';
     }
     joined += name;

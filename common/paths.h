@@ -5,10 +5,16 @@
 
 // Windows path handling on UTF-8 texts. Both slashes count as separators.
 
-// The leading volume: a drive letter with its colon, or a share given as two
-// separators, server and share name (the device forms \\.\X and \\?\X
-// included). Empty when the path has none.
+// The leading volume: a drive letter with its colon, a share given as two
+// separators, server and share name, or a device path: \\?\ or \\.\ and the
+// device's name (\\?\C:, \\.\pipe), or UNC, server and share in full
+// (\\?\UNC\server\share). Empty when the path has none.
 std::string_view volumeName(std::string_view path);
+
+// Whether the volume alone names its root folder, as a share does. A drive
+// ("C:", that drive's current folder) and a device ("\\?\C:", the volume
+// itself) need the root's separator.
+bool namesItsRootWithoutSeparator(std::string_view volume);
 
 // The shortest equivalent path: backslashes only, no repeated separators,
 // no "." elements, ".." resolved where the element before it is known, no
@@ -22,8 +28,8 @@ std::string cleanPath(std::string_view path);
 bool isAbsolutePath(std::string_view path);
 
 // The folder and the name with one backslash between them, except after a
-// colon (a drive-relative path stays drive-relative) and after a separator
-// that the folder already ends in; then cleaned.
+// bare drive's colon (a drive-relative path stays drive-relative) and after a
+// separator that the folder already ends in; then cleaned.
 std::string joinPath(std::string_view folder, std::string_view name);
 
 // Everything up to the last separator, cleaned; the volume is kept whole.

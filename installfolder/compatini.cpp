@@ -21,6 +21,8 @@ bool sameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+}  // namespace
+
 // The setup runs elevated in a folder that others may be able to write: a
 // link named like the options file would have it write another file. Windows
 // shows such a link as a reparse point, or as a second name of that file;
@@ -30,7 +32,7 @@ bool sameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 Status refuseAnotherFile(HANDLE file, const std::string& path) {
     const auto links = linkInformation(file, path);
     if (links.error) return links.error;
-    if (links.value.reparsePoint || links.value.names > 1) return operationError("open", path, "is a link");
+    if (links.value.nameSurrogate || links.value.names > 1) return operationError("open", path, "is a link");
     const auto reached = finalPathName(file, path);
     if (reached.error) return reached.error;
     const std::string_view reachedPath = reached.value;
@@ -39,13 +41,18 @@ Status refuseAnotherFile(HANDLE file, const std::string& path) {
     return std::nullopt;
 }
 
+namespace {
+
 struct OpenedFile {
     UniqueHandle handle;
     bool existed = false;
 };
 
-// The options file itself, for reading and writing, created when there is none.
-Result<OpenedFile> openForWriting(const std::string& path) {
+// The options file itself, for reading and writing, created when there is
+// none. A file that this open created and `check` then refuses is deleted
+// through the handle: the create may have been turned to another place, and
+// nothing of the setup's stays there.
+Result<OpenedFile> openForWriting(const std::string& path, PlaceCheck check) {
     auto file = openExistingNoFollow(path, FileAccess::readWrite);
     const bool existed = !file.error || file.error->code != ERROR_FILE_NOT_FOUND;
     if (!existed) {
@@ -56,14 +63,17 @@ Result<OpenedFile> openForWriting(const std::string& path) {
         }
     }
     if (file.error) return {{}, std::move(file.error)};
-    if (Status refused = refuseAnotherFile(file.value.get(), path)) return {{}, std::move(refused)};
+    if (Status refused = check(file.value.get(), path)) {
+        if (!existed) deleteWhenClosed(file.value.get());
+        return {{}, std::move(refused)};
+    }
     return {{std::move(file.value), existed}, std::nullopt};
 }
 
 // Whether the options file, which cannot be written, holds compatIni already.
-bool holdsCompatIniAlready(const std::string& path) {
+bool holdsCompatIniAlready(const std::string& path, PlaceCheck check) {
     const auto file = openExistingNoFollow(path, FileAccess::read);
-    if (file.error || refuseAnotherFile(file.value.get(), path)) return false;
+    if (file.error || check(file.value.get(), path)) return false;
     const auto same = hasContents(file.value.get(), kCompatIniBytes, path);
     return !same.error && same.value;
 }
@@ -74,11 +84,13 @@ bool mayBeReadOnly(const Error& openError) {
 
 }  // namespace
 
-Status writeCompatIni(const std::string& installFolder) {
+Status writeCompatIni(const std::string& installFolder) { return writeCompatIniWith(installFolder, refuseAnotherFile); }
+
+Status writeCompatIniWith(const std::string& installFolder, PlaceCheck check) {
     const std::string path = joinPath(installFolder, compatIniName);
-    auto file = openForWriting(path);
+    auto file = openForWriting(path, check);
     if (file.error) {
-        if (mayBeReadOnly(*file.error) && holdsCompatIniAlready(path)) return std::nullopt;
+        if (mayBeReadOnly(*file.error) && holdsCompatIniAlready(path, check)) return std::nullopt;
         return file.error;
     }
     UniqueHandle& handle = file.value.handle;

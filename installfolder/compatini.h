@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "platform/handle.h"
 
 // The options file beside the updater: its launcher takes the line as a Java
 // option, and the updater then sees Windows 10 as the system's name.
@@ -17,3 +18,13 @@ static_assert(compatIni.size() == 23);
 // writes through a link in the file's place. Gives an "open", "write" or
 // "close" error for the file's path.
 Status writeCompatIni(const std::string& installFolder);
+
+// Whether a handle opened at `path` may be the options file: an "is a link"
+// error when it reached another file (a name surrogate reparse point, a file
+// with a second name, or a final path whose last name is not the options
+// file's, compared without letter case).
+using PlaceCheck = Status (*)(HANDLE file, const std::string& path);
+Status refuseAnotherFile(HANDLE file, const std::string& path);
+
+// writeCompatIni with `check` in the place of refuseAnotherFile.
+Status writeCompatIniWith(const std::string& installFolder, PlaceCheck check);

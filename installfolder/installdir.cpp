@@ -42,7 +42,7 @@ StringValue stringValue(HKEY key, const std::string& name) {
 // cannot be expanded is empty.
 std::string installLocation(const StringValue& value) {
     if (!value.expandable) return value.text;
-    auto expanded = expandEnvironmentStringsW(value.text);
+    auto expanded = expandSystemEnvironmentStrings(value.text);
     return expanded.error ? std::string() : std::move(expanded.value);
 }
 
@@ -57,12 +57,14 @@ std::vector<std::string> subkeyNames(HKEY key) {
     }
 }
 
-// A drive root keeps its backslash: the bare drive would name that drive's
-// current folder, not its root.
+// A drive's root keeps its backslash: "C:" would name that drive's current
+// folder, "\\?\C:" the volume itself, not its root.
 std::string withoutTrailingBackslashes(std::string path) {
     const bool hadBackslash = !path.empty() && path.back() == '\\';
     while (!path.empty() && path.back() == '\\') path.pop_back();
-    if (hadBackslash && path.size() == 2 && volumeName(path) == path) path += '\\';
+    if (hadBackslash && !path.empty() && volumeName(path) == path && !namesItsRootWithoutSeparator(path)) {
+        path += '\\';
+    }
     return path;
 }
 

@@ -1,26 +1,118 @@
 #include "platform/environment.h"
 
 #include <windows.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "common/growingbuffer.h"
 #include "common/text.h"
+#include "platform/systemlibrary.h"
 #include "platform/systemtext.h"
+#include "platform/unique.h"
 
-Result<std::string> expandEnvironmentStringsW(const std::string& text) {
-    const auto wide = toUtf16(text);
-    if (!wide) return {{}, makeError("expand: " + systemText(ERROR_INVALID_PARAMETER), ERROR_INVALID_PARAMETER)};
-    std::wstring expanded(wide->size() + 64, L'\0');
-    for (;;) {
-        // The count includes the terminating NUL.
-        const DWORD needed = ExpandEnvironmentStringsW(wide->c_str(), expanded.data(),
-                                                       static_cast<DWORD>(expanded.size()));
-        if (needed == 0) {
-            const DWORD code = GetLastError();
-            return {{}, makeError("expand: " + systemText(code), code)};
+namespace {
+
+using CreateEnvironmentBlockFunction = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
+using DestroyEnvironmentBlockFunction = BOOL(WINAPI*)(LPVOID);
+using RtlExpandEnvironmentStringsUFunction = NTSTATUS(NTAPI*)(PCWSTR, const UNICODE_STRING*, UNICODE_STRING*,
+                                                              ULONG*);
+
+constexpr NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023);
+// The longest text that a Windows string (UNICODE_STRING) holds, in units.
+constexpr std::size_t kLongestString = 32767;
+
+// Loaded once and kept for the life of the process, so that no block can
+// outlive the library that frees it.
+struct EnvironmentCalls {
+    SystemLibrary userenv{L"userenv.dll"};
+    SystemLibrary ntdll{L"ntdll.dll"};
+    CreateEnvironmentBlockFunction createBlock =
+        userenv.function<CreateEnvironmentBlockFunction>("CreateEnvironmentBlock");
+    DestroyEnvironmentBlockFunction destroyBlock =
+        userenv.function<DestroyEnvironmentBlockFunction>("DestroyEnvironmentBlock");
+    RtlExpandEnvironmentStringsUFunction expand =
+        ntdll.function<RtlExpandEnvironmentStringsUFunction>("RtlExpandEnvironmentStrings_U");
+
+    bool loaded() const { return createBlock != nullptr && destroyBlock != nullptr && expand != nullptr; }
+};
+
+const EnvironmentCalls& environmentCalls() {
+    static const EnvironmentCalls calls;
+    return calls;
+}
+
+bool destroyEnvironmentBlock(void* block) {
+    const auto destroy = environmentCalls().destroyBlock;
+    return destroy != nullptr && destroy(block) != 0;
+}
+
+using EnvironmentBlock = Unique<void*, &destroyEnvironmentBlock>;
+
+Error expandError(std::uint32_t code) { return makeError("expand: " + systemText(code), code); }
+
+// The value of a variable in an environment block ("NAME=value" entries,
+// each ending in a NUL, an empty one last); names in any letter case.
+std::optional<std::wstring_view> variable(const wchar_t* block, std::wstring_view name) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+        const std::wstring_view text(entry);
+        if (text.size() > name.size() && text[name.size()] == L'=' &&
+            CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.data(),
+                                 static_cast<int>(name.size()), TRUE) == CSTR_EQUAL) {
+            return text.substr(name.size() + 1);
         }
-        if (needed <= expanded.size()) {
-            expanded.resize(needed - 1);
-            return {toUtf8(expanded), std::nullopt};
-        }
-        expanded.resize(needed);
     }
+    return std::nullopt;
+}
+
+bool sameText(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Whether the block's SystemRoot and SystemDrive, where it has them, are the
+// system's own folder and its drive.
+bool namesTheSystemsFolder(const wchar_t* block) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    if (length < 2 || length >= MAX_PATH) return false;
+    const std::wstring_view systemRoot(folder, length);
+    const auto root = variable(block, L"SystemRoot");
+    const auto drive = variable(block, L"SystemDrive");
+    return (!root || sameText(*root, systemRoot)) && (!drive || sameText(*drive, systemRoot.substr(0, 2)));
+}
+
+}  // namespace
+
+Result<std::string> expandSystemEnvironmentStrings(const std::string& text) {
+    const EnvironmentCalls& calls = environmentCalls();
+    if (!calls.loaded()) return {{}, expandError(ERROR_PROC_NOT_FOUND)};
+    auto wide = toUtf16(text);
+    if (!wide || wide->size() > kLongestString) return {{}, expandError(ERROR_INVALID_PARAMETER)};
+
+    EnvironmentBlock block;
+    if (!calls.createBlock(block.put(), nullptr, FALSE)) return {{}, expandError(GetLastError())};
+    if (!namesTheSystemsFolder(static_cast<const wchar_t*>(block.get()))) return {{}, expandError(ERROR_INVALID_DATA)};
+
+    const auto sourceBytes = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
+    const UNICODE_STRING source{sourceBytes, sourceBytes, wide->data()};
+    const auto expanded =
+        fillGrowing<wchar_t>(wide->size() + 64, kLongestString, [&](wchar_t* units, std::size_t room) {
+            UNICODE_STRING destination{0, static_cast<USHORT>(room * sizeof(wchar_t)), units};
+            ULONG neededBytes = 0;  // with the NUL
+            const NTSTATUS status =
+                calls.expand(static_cast<const wchar_t*>(block.get()), &source, &destination, &neededBytes);
+            if (status == 0) return filled(destination.Length / sizeof(wchar_t));
+            if (status == kStatusBufferTooSmall) {
+                return tooSmall(neededBytes / sizeof(wchar_t), ERROR_INSUFFICIENT_BUFFER);
+            }
+            return failedWith(ERROR_INVALID_PARAMETER);
+        });
+    if (!expanded.ok()) return {{}, expandError(expanded.failure)};
+    if (std::find(expanded.units.begin(), expanded.units.end(), L'\0') != expanded.units.end()) {
+        return {{}, expandError(ERROR_INVALID_DATA)};
+    }
+    return {toUtf8(std::wstring_view(expanded.units.data(), expanded.units.size())), std::nullopt};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/growingbuffer.h"
 #include "common/text.h"
 #include "platform/systemtext.h"
 
@@ -11,6 +12,8 @@ namespace {
 using GetTempPath2WFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
 
 constexpr DWORD kWriteChunk = 1 << 20;
+// The longest path Windows takes, with its NUL.
+constexpr std::size_t kLongestPath = 32768;
 // The staged copy is read back through a buffer this small, so that checking
 // it adds little to the memory the program needs.
 constexpr DWORD kReadChunk = 64 << 10;
@@ -24,17 +27,27 @@ bool isDirectory(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The files that the program opens lie in folders that others may write. A
+// named pipe planted there learns no more of the elevated program than who it
+// is (it cannot act as the administrator), and whatever is not a disk file
+// is refused.
+constexpr DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
 Result<UniqueHandle> createFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                                 DWORD flags = FILE_ATTRIBUTE_NORMAL) {
     const auto wide = windowsPath(path);
     if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
-    UniqueHandle file(CreateFileW(wide->c_str(), access, share, nullptr, disposition, flags, nullptr));
+    UniqueHandle file(
+        CreateFileW(wide->c_str(), access, share, nullptr, disposition, flags | kNoImpersonation, nullptr));
     if (!file.valid()) {
         const DWORD code = GetLastError();
         if ((access & GENERIC_WRITE) != 0 && isDirectory(*wide)) {
             return {{}, operationError("open", path, "is a directory", code)};
         }
         return {{}, systemError("open", path, code)};
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return {{}, operationError("open", path, "is not a disk file", ERROR_BAD_FILE_TYPE)};
     }
     return {std::move(file), std::nullopt};
 }
@@ -55,17 +68,12 @@ Result<std::string> temporaryFolder() {
                                  GetProcAddress(kernel, "GetTempPath2W")));
     if (getTempPath == nullptr) getTempPath = GetTempPathW;
 
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    DWORD length = getTempPath(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length > buffer.size()) {
-        buffer.resize(length);
-        length = getTempPath(static_cast<DWORD>(buffer.size()), buffer.data());
-    }
-    if (length == 0 || length > buffer.size()) {
-        const DWORD code = GetLastError();
-        return {{}, makeError("temporary folder: " + systemText(code), code)};
-    }
-    std::string folder = toUtf8(std::wstring_view(buffer.data(), length));
+    const auto buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
+        const DWORD length = getTempPath(static_cast<DWORD>(room), units);
+        return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    });
+    if (!buffer.ok()) return {{}, makeError("temporary folder: " + systemText(buffer.failure), buffer.failure)};
+    std::string folder = toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size()));
     const bool driveRoot = folder.size() == 3 && folder[1] == ':';
     if (!driveRoot && !folder.empty() && folder.back() == '\\') folder.pop_back();
     return {std::move(folder), std::nullopt};
@@ -85,26 +93,42 @@ Result<UniqueHandle> openExistingNoFollow(const std::string& path, FileAccess ac
 }
 
 Result<UniqueHandle> createNewNoFollow(const std::string& path) {
-    return createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW,
+    return createFile(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW,
                       kNoFollow);
+}
+
+bool isNameSurrogate(DWORD attributes, DWORD reparseTag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(reparseTag);
 }
 
 Result<LinkInformation> linkInformation(HANDLE file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information)) return {{}, pathError("open", path)};
-    return {{(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, information.nNumberOfLinks},
-            std::nullopt};
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandle(file, &information) ||
+        !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag))) {
+        return {{}, pathError("open", path)};
+    }
+    return {{isNameSurrogate(tag.FileAttributes, tag.ReparseTag), information.nNumberOfLinks}, std::nullopt};
+}
+
+bool deleteWhenClosed(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
 }
 
 Result<std::string> finalPathName(HANDLE file, const std::string& path) {
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-    if (length >= buffer.size()) {
-        buffer.resize(length + 1);
-        length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    // Wine has no NT form for a volume mounted below a drive's folder; the
+    // form without a volume it has.
+    GrownBuffer<wchar_t> buffer;
+    for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
+        buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
+            const DWORD length = GetFinalPathNameByHandleW(file, units, static_cast<DWORD>(room), form);
+            return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        });
+        if (buffer.ok()) return {toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size())), std::nullopt};
     }
-    if (length == 0 || length >= buffer.size()) return {{}, pathError("open", path)};
-    return {toUtf8(std::wstring_view(buffer.data(), length)), std::nullopt};
+    return {{}, systemError("open", path, buffer.failure)};
 }
 
 Status truncateFile(HANDLE file, const std::string& path) {

@@ -9,7 +9,9 @@
 #include "platform/handle.h"
 
 // Thin wrappers of the Windows file calls. Paths are UTF-8; errors carry the
-// operation word, the path and the system text.
+// operation word, the path and the system text. Every open refuses what is
+// not a disk file ("is not a disk file") and lets a named pipe in the file's
+// place only identify the program, never act as it.
 
 // The path in the UTF-16 form Windows takes; empty for a path holding a NUL.
 std::optional<std::wstring> windowsPath(const std::string& path);
@@ -34,22 +36,33 @@ enum class FileAccess { read, readWrite };
 // Wine follows a Unix symbolic link all the same.
 Result<UniqueHandle> openExistingNoFollow(const std::string& path, FileAccess access);
 
-// Creates a new file for reading and writing, shared for reading and
-// writing, not inherited; fails when the name exists, also as a link, whose
-// target it never creates.
+// Creates a new file for reading, writing and deleting, shared for reading
+// and writing, not inherited; fails when the name exists, also as a link,
+// whose target it never creates.
 Result<UniqueHandle> createNewNoFollow(const std::string& path);
 
+// Whether a file's attributes and reparse tag make it a link to another name
+// (a symbolic link, a junction: a name surrogate). A compressed, deduplicated
+// or cloud-placeholder file is a reparse point too, but an ordinary file.
+bool isNameSurrogate(DWORD attributes, DWORD reparseTag);
+
 struct LinkInformation {
-    bool reparsePoint = false;  // a symbolic link, a junction
-    DWORD names = 0;            // hard links: the names the file has in its volume
+    bool nameSurrogate = false;  // a symbolic link, a junction (isNameSurrogate)
+    DWORD names = 0;             // hard links: the names the file has in its volume
 };
 
 // What the handle's file is as to links; an "open" error when the system
 // cannot tell.
 Result<LinkInformation> linkInformation(HANDLE file, const std::string& path);
 
-// The path of the file that the handle reached, links on its way resolved
-// (\\?\ form); an "open" error when the system cannot tell.
+// Marks the handle's file to be deleted when its last handle is closed (the
+// handle needs DELETE access); false when that failed.
+bool deleteWhenClosed(HANDLE file);
+
+// The path of the file that the handle reached, links on its way resolved,
+// in the system's own form (\Device\HarddiskVolume1\...), which every file
+// has, also on a volume without a drive letter, else without its volume;
+// an "open" error when the system cannot tell.
 Result<std::string> finalPathName(HANDLE file, const std::string& path);
 
 // Cuts the file to zero length, the last step of opening it to be written

@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "common/growingbuffer.h"
 #include "common/text.h"
 #include "platform/systemlibrary.h"
 #include "platform/systemtext.h"
@@ -17,6 +18,8 @@ using RegCloseKeyFunction = LSTATUS(WINAPI*)(HKEY);
 constexpr DWORD kNameRoom = 64;
 constexpr DWORD kMaxNameRoom = 32768;
 constexpr DWORD kValueRoom = 512;
+// Far more than any string value that the program reads can sensibly hold.
+constexpr std::size_t kMaxValueRoom = 64 << 20;
 
 // Loaded once and kept for the life of the process, so that no key can
 // outlive the library that closes it.
@@ -60,17 +63,15 @@ Result<std::string> subkeyName(HKEY key, DWORD index) {
     const RegistryCalls& calls = registryCalls();
     const std::string where = "subkey " + std::to_string(index);
     if (!calls.loaded()) return {{}, systemError("enumerate", where, ERROR_PROC_NOT_FOUND)};
-    std::wstring name(kNameRoom, L'\0');
-    for (;;) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LSTATUS status =
-            calls.enumKey(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_SUCCESS) return {toUtf8(std::wstring_view(name.data(), length)), std::nullopt};
-        if (status != ERROR_MORE_DATA || name.size() >= kMaxNameRoom) {
-            return {{}, systemError("enumerate", where, status)};
-        }
-        name.resize(name.size() * 2);
-    }
+    const auto name = fillGrowing<wchar_t>(kNameRoom, kMaxNameRoom, [&](wchar_t* units, std::size_t room) {
+        DWORD length = static_cast<DWORD>(room);
+        const LSTATUS status = calls.enumKey(key, index, units, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_SUCCESS) return filled(length);
+        // The call does not say how long the name is.
+        return status == ERROR_MORE_DATA ? tooSmall(0, status) : failedWith(status);
+    });
+    if (!name.ok()) return {{}, systemError("enumerate", where, name.failure)};
+    return {toUtf8(std::wstring_view(name.units.data(), name.units.size())), std::nullopt};
 }
 
 Result<RegistryValue> queryValue(HKEY key, const std::string& name) {
@@ -79,18 +80,15 @@ Result<RegistryValue> queryValue(HKEY key, const std::string& name) {
     const auto wideName = toUtf16(name);
     if (!wideName) return {{}, systemError("query", name, ERROR_INVALID_NAME)};
     RegistryValue value;
-    value.data.resize(kValueRoom);
-    for (;;) {
-        DWORD size = static_cast<DWORD>(value.data.size());
-        const LSTATUS status =
-            calls.queryValue(key, wideName->c_str(), nullptr, &value.type, value.data.data(), &size);
-        if (status == ERROR_SUCCESS) {
-            value.data.resize(size);
-            return {std::move(value), std::nullopt};
-        }
-        if (status != ERROR_MORE_DATA) return {{}, systemError("query", name, status)};
-        // `size` now tells the room the data needs; the value may still
-        // grow before the next read.
-        value.data.resize(size > value.data.size() ? size : value.data.size() * 2);
-    }
+    // `size` tells the room the data needs when it does not fit; the value
+    // may still grow before the next read.
+    auto data = fillGrowing<unsigned char>(kValueRoom, kMaxValueRoom, [&](unsigned char* bytes, std::size_t room) {
+        DWORD size = static_cast<DWORD>(room);
+        const LSTATUS status = calls.queryValue(key, wideName->c_str(), nullptr, &value.type, bytes, &size);
+        if (status == ERROR_SUCCESS) return filled(size);
+        return status == ERROR_MORE_DATA ? tooSmall(size, status) : failedWith(status);
+    });
+    if (!data.ok()) return {{}, systemError("query", name, data.failure)};
+    value.data = std::move(data.units);
+    return {std::move(value), std::nullopt};
 }

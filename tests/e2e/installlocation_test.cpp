@@ -1,10 +1,12 @@
 // Where the setup program looks for the installed product when its uninstall
 // entry names the folder in other forms than the installer's: with
-// environment references, or relative to wherever the setup was started.
+// references to the system's variables, or relative to wherever the setup
+// was started.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -43,16 +45,32 @@ void installUpdater(const std::string& folder) {
                           wide(folder + "\\zekupdater.exe").c_str(), FALSE));
 }
 
+// A folder removed with all it holds at the end of the scope.
+struct ScopedFolder {
+    explicit ScopedFolder(std::string path) : path(std::move(path)) {}
+    ScopedFolder(const ScopedFolder&) = delete;
+    ScopedFolder& operator=(const ScopedFolder&) = delete;
+    ~ScopedFolder() { removeTree(path); }
+    std::string path;
+};
+
 class InstallLocation : public FakeInstallerRun {
 protected:
     ScopedEnvironment installsNothing{"ZEK_FAKE_INSTALLER", "exit:0"};
 };
 
-TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheRunsEnvironment) {
+// The setup program runs elevated with the user's variables, which the
+// user's unelevated programs can set: an expandable location is expanded
+// with the system's variables, never with the program's own.
+TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheSystemsVariables) {
     // Not the usual folder, which the program would find without the entry.
-    const std::string folder = temp.path() + "\\ZEK Firmware Update Tool 2.2";
+    const std::string name = "ZEK Firmware Update Tool 2.2 (expanded)";
+    const std::string folder = "C:\\Program Files (x86)\\" + name;
+    const ScopedFolder removed(folder);
     installUpdater(folder);
-    registerProduct(REG_EXPAND_SZ, "%TEMP%\\ZEK Firmware Update Tool 2.2\\");
+    installUpdater(work.file(name));
+    const ScopedEnvironment users("ProgramFiles(x86)", work.path());
+    registerProduct(REG_EXPAND_SZ, "%ProgramFiles(x86)%\\" + name + "\\");
 
     const SetupOutcome run = runSetup(program, work.path());
 
@@ -62,6 +80,7 @@ TEST_F(InstallLocation, ExpandableLocationIsExpandedWithTheRunsEnvironment) {
     const std::vector<UpdaterStart> starts = waitForUpdaterStarts(folder, 1, kAMomentLonger);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(commandLineArguments(starts[0].commandLine), std::vector<std::string>{folder + "\\zekupdater.exe"});
+    EXPECT_EQ(matchingNames(work.file(name), "zekupdater*"), std::vector<std::string>{"zekupdater.exe"});
     EXPECT_TRUE(stagedCopies().empty());
 }
 

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
 #include "installfolder/installdir.h"
+#include "platform/environment.h"
 #include "support/noleak.h"
 #include "support/scratch.h"
 #include "uninstallentry.h"
@@ -44,6 +46,10 @@ public:
 // no fixed folder. Entries of the tests carry kPrefix in their names.
 class InstallDirLookup : public ::testing::Test {
 protected:
+    // Wine's CreateEnvironmentBlock, which the expansion of a location
+    // calls, keeps a handle open from its first call for the process's life.
+    static void SetUpTestSuite() { expandSystemEnvironmentStrings("%SystemDrive%"); }
+
     void SetUp() override {
         removeEntriesStartingWith(kPrefix);
         ASSERT_EQ(productEntryNames(), std::vector<std::string>()) << "another product entry is registered";
@@ -81,6 +87,11 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
         {"a relative folder", stringValue(kProduct), stringValue("Prod\\"), ""},
         {"a folder below the current drive's root", stringValue(kProduct), stringValue("\\Prod\\"), ""},
         {"a share root", stringValue(kProduct), stringValue("\\\\server\\share\\"), "\\\\server\\share"},
+        {"a long-path drive root", stringValue(kProduct), stringValue("\\\\?\\C:\\"), "\\\\?\\C:\\"},
+        {"a device drive root", stringValue(kProduct), stringValue("\\\\.\\C:\\\\"), "\\\\.\\C:\\"},
+        {"a long-path folder", stringValue(kProduct), stringValue("\\\\?\\C:\\Prod\\"), "\\\\?\\C:\\Prod"},
+        {"a long-path share root", stringValue(kProduct), stringValue("\\\\?\\UNC\\server\\share\\"),
+         "\\\\?\\UNC\\server\\share"},
         {"a trailing slash stays", stringValue(kProduct), stringValue("D:\\Tools/"), "D:\\Tools/"},
         {"no trailing backslash", stringValue(kProduct), stringValue("E:\\ZEK"), "E:\\ZEK"},
         {"marker inside the name", stringValue("Acme's ZEK Firmware Update Tool (beta)"), stringValue("C:\\In"), "C:\\In"},
@@ -127,6 +138,82 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
         const ScopedUninstallEntry entry(kPrefix + "entry", c.displayName, c.installLocation);
         ASSERT_TRUE(entry.created());
         EXPECT_EQ(lookup(), c.expected);
+    }
+}
+
+// An elevated program inherits the user's variables, which the user's
+// unelevated programs can set: expandable locations take the system's.
+// Variables that the system has already serve, so that the test changes
+// nothing of the machine's own environment.
+TEST_F(InstallDirLookup, ExpandsWithTheSystemsVariablesOnly) {
+    const ScopedEnvironment sameName("ProgramFiles(x86)", "D:\\User");
+    const ScopedEnvironment processOnly("ZEK_LOOKUP_USER", "D:\\User");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"%ProgramFiles(x86)%\\ZEK\\", "C:\\Program Files (x86)\\ZEK"},
+        {"%programfiles(x86)%\\ZEK", "C:\\Program Files (x86)\\ZEK"},
+        {"%ZEK_LOOKUP_USER%\\ZEK\\", ""},
+        {"%SystemRoot%\\ZEK", "C:\\windows\\ZEK"},
+    };
+    for (const auto& [location, expected] : cases) {
+        SCOPED_TRACE(location);
+        const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                         typed(REG_EXPAND_SZ, utf16Bytes(location)));
+        ASSERT_TRUE(entry.created());
+        EXPECT_EQ(lookup(), expected);
+    }
+}
+
+// Wine builds the system's variables on this program's own SystemRoot: an
+// environment that names another is not the system's, and nothing of it is used.
+TEST_F(InstallDirLookup, SystemVariablesBuiltOnAnotherSystemRootAreNotUsed) {
+    const ScopedEnvironment plantedRoot("SystemRoot", "D:\\Planted");
+    const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                     typed(REG_EXPAND_SZ, utf16Bytes("%ProgramFiles(x86)%\\ZEK")));
+    ASSERT_TRUE(entry.created());
+
+    EXPECT_EQ(lookup(), "");
+}
+
+// References to system variables whose values are longer than the
+// references (by 3 units for %ProgramFiles(x86)%, "C:\Program Files (x86)",
+// and by 2 for %windir%, "C:\windows") after "C:\" and `extra` units of x:
+// the location is the whole expansion or passed over, never a part of it.
+TEST_F(InstallDirLookup, ExpansionIsTakenWholeOrNotAtAll) {
+    const struct {
+        const char* what;
+        std::size_t extra;
+        int programFiles;  // references to %ProgramFiles(x86)%
+        int windir;        // references to %windir%
+        bool taken;
+    } cases[] = {
+        // The first read has room for the stored text and 64 more units, the
+        // NUL included.
+        {"fills the first room", 0, 21, 0, true},
+        {"one unit beyond the first room", 0, 20, 2, true},
+        {"two units beyond the first room", 0, 21, 1, true},
+        {"the longest Windows string", 32766 - 3 - 22, 1, 0, true},
+        {"one unit beyond the longest Windows string", 32767 - 3 - 22, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string stored = "C:\\" + std::string(c.extra, 'x');
+        std::string expanded = stored;
+        for (int i = 0; i < c.programFiles; ++i) {
+            stored += "%ProgramFiles(x86)%";
+            expanded += "C:\\Program Files (x86)";
+        }
+        for (int i = 0; i < c.windir; ++i) {
+            stored += "%windir%";
+            expanded += "C:\\windows";
+        }
+        const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                         typed(REG_EXPAND_SZ, utf16Bytes(stored)));
+        ASSERT_TRUE(entry.created());
+
+        const std::string found = lookup();
+
+        EXPECT_EQ(found.size(), c.taken ? expanded.size() : 0u);
+        EXPECT_TRUE(found == (c.taken ? expanded : "")) << "a part of the expansion was taken";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(ShareAndDevice, CleanPath,
                                            CleanCase{"\\\\.\\C:\\a\\..\\b", "\\\\.\\C:\\b"},
                                            CleanCase{"\\\\?\\C:\\a\\.\\b\\", "\\\\?\\C:\\a\\b"},
                                            CleanCase{"\\\\.\\pipe\\name", "\\\\.\\pipe\\name"},
+                                           // "?" is no server: ".." stays within the drive, the share.
+                                           CleanCase{"\\\\?\\C:\\..\\a", "\\\\?\\C:\\a"},
+                                           CleanCase{"\\\\?\\C:\\", "\\\\?\\C:\\"},
+                                           CleanCase{"\\\\?\\UNC\\server\\share\\a\\..\\..\\b",
+                                                     "\\\\?\\UNC\\server\\share\\b"},
+                                           CleanCase{"//?/unc/server/share/a/", "\\\\?\\unc\\server\\share\\a"},
                                            // No share name: not a volume, just repeated separators.
                                            CleanCase{"\\\\server", "\\server"}));
 
@@ -84,6 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"C:\\a", ".\\b\\.\\c\\", "C:\\a\\b\\c"}, JoinCase{"C:\\a", "", "C:\\a"},
                       JoinCase{"\\\\server\\share", "name", "\\\\server\\share\\name"},
                       JoinCase{"\\\\server\\share\\", "name", "\\\\server\\share\\name"},
+                      // In a device path the colon belongs to the drive's name: no
+                      // drive-relative join there.
+                      JoinCase{"\\\\?\\C:\\", "name", "\\\\?\\C:\\name"},
+                      JoinCase{"\\\\?\\C:", "name", "\\\\?\\C:\\name"},
+                      JoinCase{"\\\\.\\C:\\", "name", "\\\\.\\C:\\name"},
+                      JoinCase{"\\\\?\\C:\\Prod", "name", "\\\\?\\C:\\Prod\\name"},
+                      JoinCase{"\\\\?\\UNC\\server\\share", "name", "\\\\?\\UNC\\server\\share\\name"},
+                      JoinCase{"\\\\?\\UNC\\server\\share\\", "..\\name", "\\\\?\\UNC\\server\\share\\name"},
                       // The name's leading separators are dropped after a folder's own, so
                       // they cannot turn the result into a share.
                       JoinCase{"\\", "\\server\\share", "\\server\\share"},
@@ -112,11 +127,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"\\\\server\\share\\b.exe", "\\\\server\\share\\"},
                       FolderCase{"\\\\server\\share", "\\\\server\\share"},
                       FolderCase{"//server/share/dir/b.exe", "\\\\server\\share\\dir"},
-                      FolderCase{"\\\\.\\C:\\b.exe", "\\\\.\\C:\\"}));
+                      FolderCase{"\\\\.\\C:\\b.exe", "\\\\.\\C:\\"},
+                      FolderCase{"\\\\?\\C:\\b.exe", "\\\\?\\C:\\"},
+                      FolderCase{"\\\\?\\UNC\\server\\share\\b.exe", "\\\\?\\UNC\\server\\share\\"}));
 
 }  // namespace
 
 namespace {
+
+TEST(VolumeName, ReadsDrivesSharesAndDevicePaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\x", "C:"},
+        {"c:", "c:"},
+        {"\\\\server\\share\\x", "\\\\server\\share"},
+        {"\\\\server", ""},
+        {"\\\\?\\C:\\x", "\\\\?\\C:"},
+        {"\\\\.\\C:", "\\\\.\\C:"},
+        {"\\\\?\\Volume{0f2e}\\x", "\\\\?\\Volume{0f2e}"},
+        {"\\\\?\\UNC\\server\\share\\x", "\\\\?\\UNC\\server\\share"},
+        {"\\\\.\\unc\\server\\share", "\\\\.\\unc\\server\\share"},
+        {"\\\\?\\UNC\\server", ""},
+        {"\\\\?\\UNCLE\\x", "\\\\?\\UNCLE"},
+        {"\\\\?\\", ""},
+        {"\\x", ""},
+    };
+    for (const auto& [path, volume] : cases) EXPECT_EQ(volumeName(path), volume) << path;
+
+    for (const char* share : {"\\\\server\\share", "\\\\?\\UNC\\server\\share"}) {
+        EXPECT_TRUE(namesItsRootWithoutSeparator(share)) << share;
+    }
+    for (const char* needsRoot : {"C:", "\\\\?\\C:", "\\\\.\\C:", "\\\\?\\Volume{0f2e}"}) {
+        EXPECT_FALSE(namesItsRootWithoutSeparator(needsRoot)) << needsRoot;
+    }
+}
 
 TEST(IsAbsolutePath, TellsPathsThatNameOnePlaceFromRelativeOnes) {
     for (const char* absolute : {"C:\\", "c:/", "C:\\Program Files (x86)\\ZEK", "\\\\server\\share", "//server/share",

@@ -101,6 +101,22 @@ TEST_F(StagedCopy, MissingCopyIsAnOpenError) {
     EXPECT_FALSE(held.value.valid());
 }
 
+// A named pipe where the copy should be (Wine puts pipes only in the pipes'
+// own folder) is never taken for the copy.
+TEST_F(StagedCopy, PipeInTheCopysPlaceIsNotADiskFile) {
+    const std::string pipe = "\\\\.\\pipe\\zekunit-staged-copy";
+    const HANDLE server = CreateNamedPipeW(toUtf16(pipe)->c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                           PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+    auto held = holdStagedCopy(pipe, kInstaller);
+    CloseHandle(server);
+
+    ASSERT_TRUE(held.error);
+    EXPECT_EQ(held.error->text, "open " + pipe + ": is not a disk file");
+    EXPECT_FALSE(held.value.valid());
+}
+
 // Deleting the staged copy: another program may hold it for a moment.
 class StagedCopyDeletion : public StagedCopy {
 protected:

@@ -243,6 +243,28 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"LastStarReplaced", "", "a*b*c", "a*b42c", ERROR_INVALID_NAME}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A named pipe planted under the name that staging draws is not written to.
+TEST_F(WriteTemp, PipeUnderTheDrawnNameIsNotWrittenTo) {
+    const std::string pipes = "\\\\.\\pipe";
+    const std::string pipe = pipes + "\\zek22_inner_42.exe";
+    const HANDLE server = CreateNamedPipeW(toUtf16(pipe)->c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                           PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const ScopedEnvironment tmpHere{"TMP", pipes};
+    const ScopedEnvironment tempHere{"TEMP", pipes};
+    ScriptedNumbers numbers({42});
+
+    const auto staged = writeTempWith(kPattern, payload(10), numbers.source());
+    DWORD waiting = 0;
+    const BOOL peeked = PeekNamedPipe(server, nullptr, 0, nullptr, &waiting, nullptr);
+    CloseHandle(server);
+
+    ASSERT_TRUE(staged.error);
+    EXPECT_EQ(staged.error->text, "open " + pipe + ": is not a disk file");
+    EXPECT_EQ(staged.value, "");
+    EXPECT_TRUE(!peeked || waiting == 0) << waiting << " bytes reached the pipe";
+}
+
 // The test suite mounts a small tmpfs, which Wine sees through drive Z:.
 class WriteTempFullDisk : public HandleNeutralTest {
 protected:
