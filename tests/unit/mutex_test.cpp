@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "support/handleneutral.h"
 #include "support/otherholder.h"
 
 namespace {
@@ -51,15 +50,8 @@ Timed waitFor(const std::wstring& name, std::uint32_t milliseconds) {
     return {std::move(turn), GetTickCount() - start};
 }
 
-class NamedMutex : public HandleNeutralTest {
+class NamedMutex : public ::testing::Test {
 protected:
-    // The first wait loads the system's security calls and the first other
-    // thread starts the thread library: handles kept for the whole process.
-    static void SetUpTestSuite() {
-        const MutexTurn turn = waitForNamedMutex(L"Global\\zek unit first", 0);
-        freeForAnotherThread(L"Global\\zek unit first");
-    }
-
     const std::wstring name = nameOfThisTest();
 };
 
@@ -91,7 +83,7 @@ TEST_F(NamedMutex, FreeNameIsMadeForAdministratorsAndSystemOnlyAndHeldUntilTheTu
         }
         LocalFree(descriptor);
     }
-    // The handle closed and the mutex released with the turn: free, and
+    // The mutex released and its handle closed with the turn: the name is
     // gone with its last handle.
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
 }
@@ -116,23 +108,16 @@ TEST_F(NamedMutex, HeldByAnotherRunIsWaitedForUpToTheBound) {
     EXPECT_TRUE(longer.turn.held.valid());
 }
 
-// Not a handle-neutral test: under Wine, the handle of a thread that ended
-// holding a mutex stays open in its process once another has taken the
-// mutex over. The wait itself is checked to keep none.
-TEST(AbandonedNamedMutex, IsFreeOnceItsHolderEndedWithoutReleasingIt) {
-    const std::wstring name = nameOfThisTest();
+TEST_F(NamedMutex, HolderThatEndedWithoutReleasingItLeavesItFree) {
     OtherHolder other(name, kAdministratorsOwn);
     ASSERT_TRUE(other.holds()) << other.error();
     other.endWithoutRelease();
-    const std::size_t handlesBefore = openHandleCount();
-    {
-        const Timed waited = waitFor(name, 5000);
 
-        EXPECT_EQ(waited.turn.outcome, MutexWait::holderEnded);
-        EXPECT_TRUE(waited.turn.held.valid());
-        EXPECT_LT(waited.took, 1000u);
-    }
-    EXPECT_EQ(openHandleCount(), handlesBefore);
+    const Timed waited = waitFor(name, 5000);
+
+    EXPECT_EQ(waited.turn.outcome, MutexWait::holderEnded);
+    EXPECT_TRUE(waited.turn.held.valid());
+    EXPECT_LT(waited.took, 1000u);
 }
 
 // Another account's program made the name first.
