@@ -14,8 +14,8 @@ namespace {
 
 constexpr DWORD kRunLimitMs = 60000;
 
-// The lines "window=L T R B", "screen=W H" and "icon=NAME" that the box reader
-// writes beside the body.
+// The lines "window=L T R B", "screen=W H", "icon=NAME" and "stagedcopies=N"
+// that the box reader writes beside the body.
 void readBoxView(const std::string& file, SetupOutcome& outcome) {
     std::istringstream lines(readFileBytes(file));
     for (std::string line; std::getline(lines, line);) {
@@ -27,6 +27,8 @@ void readBoxView(const std::string& file, SetupOutcome& outcome) {
             value >> outcome.screen.cx >> outcome.screen.cy;
         } else if (line.rfind("icon=", 0) == 0) {
             outcome.boxIcon = value.str();
+        } else if (line.rfind("stagedcopies=", 0) == 0) {
+            value >> outcome.stagedCopiesWhileBoxShown;
         }
     }
 }
