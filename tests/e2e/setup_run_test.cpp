@@ -1,6 +1,7 @@
 // The built setup program, run under Wine: with the stand-in product's real
-// Inno Setup installer, and with a fake installer that fails or probes its
-// own staged file.
+// Inno Setup installer, and with a fake installer that fails, probes or holds
+// its own staged file; alone, next to another run, and next to a program of
+// another account that made the name of the one-run guard first.
 #include <gtest/gtest.h>
 #include <windows.h>
 
