@@ -203,14 +203,14 @@ const std::wstring kOneRunAtATime = L"Global\\ZEK Firmware Update Tool 2.2.1 Set
 TEST_F(FakeInstallerRun, RunWaitsWhileAnotherRunHoldsTheName) {
     OtherHolder otherRun(kOneRunAtATime, L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)");
     ASSERT_TRUE(otherRun.holds()) << otherRun.error();
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
     constexpr DWORD kOtherRunMs = 3000;
+    const DWORD start = GetTickCount();
     std::thread otherRunEnds([&] {
         Sleep(kOtherRunMs);
         otherRun.release();
     });
-    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
 
-    const DWORD start = GetTickCount();
     const SetupOutcome run = runSetup(program, work.path());
     const DWORD took = GetTickCount() - start;
     otherRunEnds.join();
