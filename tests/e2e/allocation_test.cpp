@@ -1,21 +1,39 @@
 // A run in which memory runs out: a copy of the setup program whose every
-// allocation fails in turn, one per run, over the whole run.
+// allocation fails in turn, one per run, over the whole run. It runs in the
+// prefix without Wine's desktop process, which no run then reaches: the
+// desktop's shell is not asked, the updater start falls back as it does
+// without a shell.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-#include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
 
 namespace {
 
+constexpr const wchar_t* kFakeProductEntry =
+    L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZEKFirmwareUpdateToolFake_is1";
+
+class FailingAllocations : public ::testing::Test {
+protected:
+    void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kFakeProductEntry); }
+
+    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_inner_*"); }
+
+    ScratchFolder work{"zekwork"};
+    ScratchFolder temp{"zekrun"};
+    ScopedEnvironment tmp{"TMP", temp.path()};
+    ScopedEnvironment tempVariable{"TEMP", temp.path()};
+};
+
 // With the fake installer registering the product, so that a run that no
 // allocation fails in goes all the way to its end, exit code 0.
-TEST_F(SetupRun, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopy) {
+TEST_F(FailingAllocations, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopy) {
     const std::string program = programFromEnvironment("ZEK_FAILING_ALLOCATION_SETUP_PROGRAM");
-    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + kProductFolder);
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + work.file("product"));
     const std::string countFile = work.file("allocations.txt");
     const ScopedEnvironment count("ZEK_ALLOCATION_COUNT", countFile);
 
