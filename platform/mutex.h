@@ -15,11 +15,12 @@ using HeldMutex = Unique<HANDLE, &releaseMutex, &isOpenHandle>;
 
 // How a wait for a named mutex ended.
 enum class MutexWait {
-    acquired,     // it was free, or became free within the wait
-    holderEnded,  // its holder ended without releasing it: free now (abandoned)
-    timedOut,     // another held it for all of the wait
+    acquired,      // it was free, or became free within the wait
+    holderEnded,   // its holder ended without releasing it: free now (abandoned)
+    timedOut,      // another held it for all of the wait
     foreignOwner,  // not waited for: its owner is neither Administrators nor SYSTEM
-    unavailable,  // not waited for: the name could be neither made nor opened
+    unavailable,   // not waited for: the name could not be made or opened, its
+                   // owner not read, or the wait failed
 };
 
 // The outcome of a wait, and the mutex while it is held. The handle comes
