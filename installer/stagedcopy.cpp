@@ -32,5 +32,5 @@ void deleteStagedCopy(const wchar_t* path) {
         if (!heldByAnother(deleteFileW(path))) return;
         pauseFor(std::min(pause, kLongestRetryMs - waited));
     }
-    deleteFileW(path);
+    if (heldByAnother(deleteFileW(path))) deleteFileAtRestart(path);
 }

@@ -29,12 +29,25 @@ std::string tempName(const std::string& folder, std::string_view name) {
     return path;
 }
 
+Result<std::string> writeTemp(std::string_view pattern, std::span<const unsigned char> bytes,
+                              TempFileClaim& claim) {
+    return writeTempWith(pattern, bytes, randomNumber, claim);
+}
+
 Result<std::string> writeTemp(std::string_view pattern, std::span<const unsigned char> bytes) {
-    return writeTempWith(pattern, bytes, randomNumber);
+    TempFileClaim claim;
+    return writeTempWith(pattern, bytes, randomNumber, claim);
 }
 
 Result<std::string> writeTempWith(std::string_view pattern, std::span<const unsigned char> bytes,
                                   const NumberSource& nextNumber) {
+    TempFileClaim claim;
+    return writeTempWith(pattern, bytes, nextNumber, claim);
+}
+
+Result<std::string> writeTempWith(std::string_view pattern, std::span<const unsigned char> bytes,
+                                  const NumberSource& nextNumber, TempFileClaim& claim) {
+    claim.created = false;
     if (pattern.find_first_of("\\/") != std::string_view::npos) {
         return {{}, operationError("createtemp", std::string(pattern), "pattern contains path separator")};
     }
@@ -50,7 +63,10 @@ Result<std::string> writeTempWith(std::string_view pattern, std::span<const unsi
     UniqueHandle file;
     for (int attempt = 0; attempt < kAttempts && !file.valid(); ++attempt) {
         path = tempName(folder.value, std::string(prefix) + std::to_string(nextNumber()) + std::string(suffix));
+        claim.path = windowsPath(path).value_or(std::wstring());
         auto created = createNewFile(path);
+        // Nothing between the creation and this mark may throw.
+        claim.created = created.value.valid();
         if (created.error && !nameExists(created.error->code)) return {{}, std::move(created.error)};
         file = std::move(created.value);
     }
@@ -61,7 +77,8 @@ Result<std::string> writeTempWith(std::string_view pattern, std::span<const unsi
 
     if (auto failed = writeAll(file.get(), bytes, path)) {
         file.reset();
-        deleteFile(path);
+        // Left to the claim's owner when the deletion fails.
+        if (deleteFileW(claim.path.c_str()) == 0) claim.created = false;
         return {{}, std::move(failed)};
     }
     file.reset();

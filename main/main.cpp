@@ -24,18 +24,20 @@ const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n
 
 // Two runs at once would run two installers on the same product. Users see
 // nothing of a run until the updater opens, so they start the program again:
-// a second start waits for the first run to end, in any session. A program
-// of another user that holds the name delays a run by this much at most.
+// a second start waits for the first run to end, in any session, for this
+// long at most. Only an elevated program or the system can own the name as
+// the program makes it; one that another account made first is not waited
+// for. Whatever the wait's outcome, the run goes on: the guard can delay a
+// run, never prevent it.
 constexpr const wchar_t* kOneRunAtATime = L"Global\\ZEK Firmware Update Tool 2.2.1 Setup";
 constexpr std::uint32_t kLongestWaitForAnotherRunMs = 10 * 60 * 1000;
 
 void runSetup() {
-    const HeldMutex ownTurn = holdNamedMutex(kOneRunAtATime, kLongestWaitForAnotherRunMs);
+    const MutexTurn ownTurn = waitForNamedMutex(kOneRunAtATime, kLongestWaitForAnotherRunMs);
 
-    auto staged = writeTemp(kStagingPattern, innerInstaller());
+    auto staged = writeTemp(kStagingPattern, innerInstaller(), stagedCopyOfRun());
     if (staged.error) fatal(kStagingFailed + staged.error->text);
     const std::string stagedCopy = staged.value;
-    takeStagedCopy(stagedCopy);
 
     // Held until the installer has ended, so that what runs is what was staged.
     auto held = holdStagedCopy(stagedCopy, innerInstaller());

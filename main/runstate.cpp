@@ -3,23 +3,16 @@
 #include <windows.h>
 
 #include "installer/stagedcopy.h"
-#include "platform/files.h"
+#include "installer/writetemp.h"
 
-namespace {
-
-// In Windows' form from the moment the run takes it, so that deleting it
-// needs no memory.
-std::wstring& stagedCopy() {
-    static std::wstring path;
-    return path;
+TempFileClaim& stagedCopyOfRun() {
+    static TempFileClaim claim;
+    return claim;
 }
 
-}  // namespace
-
-void takeStagedCopy(const std::string& path) { stagedCopy() = windowsPath(path).value_or(std::wstring()); }
-
 void deleteStagedCopyOfRun() {
-    if (!stagedCopy().empty()) deleteStagedCopy(stagedCopy().c_str());
+    const TempFileClaim& claim = stagedCopyOfRun();
+    if (claim.created) deleteStagedCopy(claim.path.c_str());
 }
 
 void abandonRun() {

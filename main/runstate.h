@@ -1,11 +1,13 @@
 #pragma once
 
-#include <string>
+struct TempFileClaim;  // installer/writetemp.h
 
-// From here until the process ends, the run owns the staged copy.
-void takeStagedCopy(const std::string& path);
+// The run's claim on its staged copy, which staging fills in: from the
+// moment the copy exists until the process ends, the run owns it.
+TempFileClaim& stagedCopyOfRun();
 
-// Deletes the run's staged copy, if it has taken one (see deleteStagedCopy).
+// Deletes the run's staged copy, if staging has created one (see
+// deleteStagedCopy).
 void deleteStagedCopyOfRun();
 
 // Ends a run that cannot go on and has no text to show: the staged copy

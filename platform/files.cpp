@@ -183,6 +183,10 @@ bool deleteFile(const std::string& path) {
 
 std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }
 
+std::uint32_t deleteFileAtRestart(const wchar_t* path) {
+    return MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : GetLastError();
+}
+
 void pauseFor(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
 bool pathExists(const std::string& path) {

@@ -84,6 +84,11 @@ bool deleteFile(const std::string& path);
 // deleted, else the system error code. Allocates nothing.
 std::uint32_t deleteFileW(const wchar_t* path);
 
+// MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT of a path in Windows' form:
+// the system deletes the file when it next starts. 0 when the deletion was
+// recorded, else the system error code. Allocates nothing.
+std::uint32_t deleteFileAtRestart(const wchar_t* path);
+
 // Sleep: waits that many milliseconds.
 void pauseFor(std::uint32_t milliseconds);
 

@@ -1,9 +1,11 @@
 // The built setup program, run under Wine: with the stand-in product's real
-// Inno Setup installer, and with a fake installer that fails or probes its
-// own staged file.
+// Inno Setup installer, and with a fake installer that fails, probes or holds
+// its own staged file; alone, next to another run, and next to a program of
+// another account that made the name of the one-run guard first.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +14,8 @@
 #include "platform/systemtext.h"
 #include "setuprun.h"
 #include "setuprunner.h"
+#include "support/otherholder.h"
+#include "support/restartdeletions.h"
 #include "support/scratch.h"
 #include "support/updaterstarts.h"
 
@@ -77,6 +81,8 @@ TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCo
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
     EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 2\n\n");
+    // A box may stay up for long, and the process may be ended meanwhile.
+    EXPECT_EQ(run.stagedCopiesWhileBoxShown, 0) << "the staged copy is deleted only after the box";
     EXPECT_TRUE(stagedCopies().empty());
     EXPECT_FALSE(fileExists(kProductFolder));
 }
@@ -138,10 +144,44 @@ TEST_F(FakeInstallerRun, StagedCopyThatAnotherProgramStillHoldsIsDeletedOnceItIs
     EXPECT_TRUE(stagedCopies().empty());
 }
 
-// A program whose install folder lookup throws what a failed allocation
-// throws: it ends as a failure, without a box, and leaves no staged copy.
-TEST_F(SetupRun, ExceptionInTheRunEndsItWithExitCode1AndNoStagedCopy) {
+// A program that keeps the staged copy open for good: the copy goes when
+// Windows next starts.
+TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRestart) {
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
+                                      "hold:4000|" + programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
+
+    const SetupOutcome run = runSetup(program, work.path());
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\n");
+    const std::vector<std::string> left = stagedCopies();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string copy = temp.file(left[0]);
+    EXPECT_TRUE(deletedAtRestart(copy));
+
+    forgetDeletionAtRestart(copy);
+    for (int i = 0; i < 100 && fileExists(copy); ++i) {
+        if (!DeleteFileW(toUtf16(copy)->c_str())) Sleep(100);
+    }
+    EXPECT_FALSE(fileExists(copy)) << "the holder did not let go";
+}
+
+// How a program ends that a C++ exception ends, in practice memory running
+// out: through the catch in main, or through std::terminate for one thrown
+// where none may be. The install folder lookup of that copy of the program
+// throws.
+struct ExceptionCase {
+    const char* name;
+    const char* lookup;  // what the lookup does: "throw" or "terminate"
+};
+
+void PrintTo(const ExceptionCase& c, std::ostream* out) { *out << c.name; }
+
+class ExceptionInTheRun : public SetupRun, public ::testing::WithParamInterface<ExceptionCase> {};
+
+TEST_P(ExceptionInTheRun, EndsItWithExitCode1AndNoStagedCopy) {
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+    const ScopedEnvironment lookup("ZEK_THROWING_LOOKUP", GetParam().lookup);
 
     const SetupOutcome run = runSetup(programFromEnvironment("ZEK_THROWING_SETUP_PROGRAM"), work.path());
 
@@ -149,5 +189,60 @@ TEST_F(SetupRun, ExceptionInTheRunEndsItWithExitCode1AndNoStagedCopy) {
     EXPECT_FALSE(run.boxShown) << run.boxBody;
     EXPECT_TRUE(stagedCopies().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, ExceptionInTheRun,
+                         ::testing::Values(ExceptionCase{"CaughtInMain", "throw"},
+                                           ExceptionCase{"ThroughTerminate", "terminate"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One run at a time: the name that the setup program waits for.
+const std::wstring kOneRunAtATime = L"Global\\ZEK Firmware Update Tool 2.2.1 Setup";
+
+// Another run holds the name for a few seconds; this one waits until it
+// has ended.
+TEST_F(FakeInstallerRun, RunWaitsWhileAnotherRunHoldsTheName) {
+    OtherHolder otherRun(kOneRunAtATime, L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)");
+    ASSERT_TRUE(otherRun.holds()) << otherRun.error();
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
+    constexpr DWORD kOtherRunMs = 3000;
+    const DWORD start = GetTickCount();
+    std::thread otherRunEnds([&] {
+        Sleep(kOtherRunMs);
+        otherRun.release();
+    });
+
+    const SetupOutcome run = runSetup(program, work.path());
+    const DWORD took = GetTickCount() - start;
+    otherRunEnds.join();
+
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 2\n\n");
+    EXPECT_GE(took, kOtherRunMs) << "the run went on while another held the name";
+}
+
+// A standard user's program made the name first and holds it: the run goes
+// on at once and installs, whether the name's owner is another account or
+// the name cannot be opened at all.
+class NameHeldByAnotherAccount : public SetupRun, public ::testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(NameHeldByAnotherAccount, DoesNotDelayTheRun) {
+    const OtherHolder planted(kOneRunAtATime, GetParam());
+    ASSERT_TRUE(planted.holds()) << planted.error();
+
+    const DWORD start = GetTickCount();
+    const SetupOutcome run = runSetup(programFromEnvironment("ZEK_SETUP_PROGRAM"), work.path());
+    const DWORD took = GetTickCount() - start;
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(run.boxShown) << run.boxBody;
+    EXPECT_LT(took, 30000u);
+    EXPECT_TRUE(fileExists(kProductFolder + "\\zekupdater.l4j.ini")) << "the run did not install";
+    EXPECT_EQ(waitForUpdaterStarts(kProductFolder, 1, kAMomentLonger).size(), 1u);
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, NameHeldByAnotherAccount,
+                         ::testing::Values(L"O:BUD:(A;;GA;;;WD)", L"O:BUD:P"),
+                         [](const auto& info) { return info.index == 0 ? "OwnedByUsers" : "ClosedToOthers"; });
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr DWORD kRunLimitMs = 60000;
 // A failed run ends in about a second; one whose box no one can see never does.
 constexpr const char* kStationRunLimitMs = "15000";
 
-// The lines "window=L T R B", "screen=W H" and "icon=NAME" that the box reader
-// writes beside the body.
+// The lines "window=L T R B", "screen=W H", "icon=NAME" and "stagedcopies=N"
+// that the box reader writes beside the body.
 void readBoxView(const std::string& file, SetupOutcome& outcome) {
     std::istringstream lines(readFileBytes(file));
     for (std::string line; std::getline(lines, line);) {
@@ -29,6 +29,8 @@ void readBoxView(const std::string& file, SetupOutcome& outcome) {
             value >> outcome.screen.cx >> outcome.screen.cy;
         } else if (line.rfind("icon=", 0) == 0) {
             outcome.boxIcon = value.str();
+        } else if (line.rfind("stagedcopies=", 0) == 0) {
+            value >> outcome.stagedCopiesWhileBoxShown;
         }
     }
 }

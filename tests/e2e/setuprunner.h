@@ -17,6 +17,7 @@ struct SetupOutcome {
     RECT boxWindow{};     // where the box was on the screen
     SIZE screen{};        // the primary screen's size
     std::string boxIcon;  // the box reader's name of the icon it showed
+    int stagedCopiesWhileBoxShown = -1;  // in the temporary folder, before OK was pressed
 };
 
 // Runs the setup program with the given command-line arguments in this

@@ -1,6 +1,6 @@
 // Waits for the setup program's error box, writes its body text (UTF-8) to a
 // file and what else the user sees of it to the file's name with ".box"
-// added, then presses OK. The ".box" file has three lines:
+// added, then presses OK. The ".box" file has four lines:
 //   window=LEFT TOP RIGHT BOTTOM   the box's window rectangle
 //   screen=WIDTH HEIGHT            the primary screen's size
 //   icon=NAME                      the system icon the box shows, told by its
@@ -9,6 +9,8 @@
 //                                  shows none of them or there is no screen to
 //                                  read (Wine's null window driver), "none"
 //                                  when the box has no icon control
+//   stagedcopies=COUNT             how many staged copies (zek22_inner_*) the
+//                                  temporary folder held while the box was up
 //   boxreader.exe <process id of the setup program> <output file>
 //     ends with 0 when it read a box, 1 when the process ended without one,
 //     2 on bad arguments or a time-out;
@@ -181,6 +183,23 @@ std::string placeOf(HWND box) {
            std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\n";
 }
 
+// Staged copies in the temporary folder, which the reader shares with the
+// setup program that the test started.
+int stagedCopies() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return -1;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((std::wstring(folder, length) + L"zek22_inner_*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int count = 0;
+    do {
+        ++count;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return count;
+}
+
 void writeFile(const std::wstring& path, const std::string& bytes) {
     const HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
@@ -198,7 +217,8 @@ int readBox(DWORD processId, const wchar_t* outputFile) {
         EnumWindows(matchBox, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr) {
             Sleep(100);  // let the box finish filling in its controls
-            const std::string seen = placeOf(search.found) + "icon=" + iconOf(search.found) + "\n";
+            const std::string seen = placeOf(search.found) + "icon=" + iconOf(search.found) + "\n" +
+                                     "stagedcopies=" + std::to_string(stagedCopies()) + "\n";
             writeFile(std::wstring(outputFile) + L".box", seen);
             // Written last: once it is there, so is all the rest.
             writeFile(outputFile, utf8(bodyOf(search.found)));

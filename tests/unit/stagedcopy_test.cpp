@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
+#include "support/restartdeletions.h"
 #include "support/scratch.h"
 #include "unittest.h"
 
@@ -120,6 +121,16 @@ TEST_F(StagedCopy, PipeInTheCopysPlaceIsNotADiskFile) {
 // Deleting the staged copy: another program may hold it for a moment.
 class StagedCopyDeletion : public StagedCopy {
 protected:
+    void SetUp() override {
+        StagedCopy::SetUp();
+        writeFileBytes(path, "MZ");
+    }
+    void TearDown() override {
+        SetFileAttributesW(widePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        forgetDeletionAtRestart(path);
+        StagedCopy::TearDown();
+    }
+
     static DWORD millisecondsToDelete(const std::wstring& path) {
         const DWORD start = GetTickCount();
         deleteStagedCopy(path.c_str());
@@ -132,24 +143,51 @@ protected:
     }
 };
 
-TEST_F(StagedCopyDeletion, WaitsForAHolderThatLetsGoSoon) {
-    writeFileBytes(path, "MZ");
-    UniqueHandle holder = holdWithoutDeleteSharing();
-    ASSERT_TRUE(holder.valid());
-    std::thread release([&] {
-        Sleep(300);
+// What keeps the copy from being deleted for a while, and when it lets go.
+struct LetGoCase {
+    const char* name;
+    bool readOnlyMark;  // else a program that holds the file open
+    DWORD afterMs;
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out) { *out << c.name; }
+
+class StagedCopyLetGo : public StagedCopyDeletion, public ::testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(StagedCopyLetGo, IsDeletedOnceFree) {
+    UniqueHandle holder;
+    if (GetParam().readOnlyMark) {
+        ASSERT_TRUE(SetFileAttributesW(widePath.c_str(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_FALSE(DeleteFileW(widePath.c_str()));
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    } else {
+        holder = holdWithoutDeleteSharing();
+        ASSERT_TRUE(holder.valid());
+    }
+    std::thread letGo([&] {
+        Sleep(GetParam().afterMs);
+        if (GetParam().readOnlyMark) SetFileAttributesW(widePath.c_str(), FILE_ATTRIBUTE_NORMAL);
         holder.reset();
     });
 
     const DWORD took = millisecondsToDelete(widePath);
-    release.join();
+    letGo.join();
 
     EXPECT_FALSE(fileExists(path));
-    EXPECT_GE(took, 250u);
+    EXPECT_GE(took, GetParam().afterMs - 50);
+    EXPECT_FALSE(deletedAtRestart(path));
 }
 
-TEST_F(StagedCopyDeletion, GivesUpAfterAboutTwoSecondsWhenTheCopyStaysHeld) {
-    writeFileBytes(path, "MZ");
+INSTANTIATE_TEST_SUITE_P(
+    Holders, StagedCopyLetGo,
+    ::testing::Values(LetGoCase{"ProgramThatLetsGoSoon", false, 300},
+                      // A virus scanner that marked the file read-only while it looks at it.
+                      LetGoCase{"ReadOnlyMarkClearedSoon", true, 300},
+                      // Between the last retry, at 1.55 s, and the last attempt, at 2 s.
+                      LetGoCase{"ProgramThatLetsGoJustBeforeTheLastAttempt", false, 1775}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StagedCopyDeletion, CopyStillHeldAfterAboutTwoSecondsIsDeletedAtTheNextRestart) {
     const UniqueHandle holder = holdWithoutDeleteSharing();
     ASSERT_TRUE(holder.valid());
 
@@ -158,14 +196,15 @@ TEST_F(StagedCopyDeletion, GivesUpAfterAboutTwoSecondsWhenTheCopyStaysHeld) {
     EXPECT_TRUE(fileExists(path));
     EXPECT_GE(took, 1900u);
     EXPECT_LT(took, 3000u);
+    EXPECT_TRUE(deletedAtRestart(path));
 }
 
 TEST_F(StagedCopyDeletion, DoesNotWaitWhenNothingHoldsTheCopyOrItIsGone) {
-    writeFileBytes(path, "MZ");
     EXPECT_LT(millisecondsToDelete(widePath), 100u);
     EXPECT_FALSE(fileExists(path));
 
     EXPECT_LT(millisecondsToDelete(widePath), 100u) << "a missing copy is no reason to wait";
+    EXPECT_FALSE(deletedAtRestart(path));
 }
 
 }  // namespace

@@ -76,11 +76,14 @@ TEST_F(WriteTemp, SkipsNamesThatExistAndLeavesThemAlone) {
     writeFileBytes(temp.file("zek22_inner_7.exe"), "someone else's file");
     ASSERT_TRUE(CreateDirectoryW(wide(temp.file("zek22_inner_8.exe")).c_str(), nullptr));
     ScriptedNumbers numbers({7, 8, 9});
+    TempFileClaim claim;
 
-    const auto staged = writeTempWith(kPattern, payload(100), numbers.source());
+    const auto staged = writeTempWith(kPattern, payload(100), numbers.source(), claim);
 
     ASSERT_FALSE(staged.error) << staged.error->text;
     EXPECT_EQ(staged.value, temp.file("zek22_inner_9.exe"));
+    EXPECT_TRUE(claim.created);
+    EXPECT_EQ(claim.path, wide(staged.value));
     EXPECT_EQ(numbers.draws(), 3);
     EXPECT_EQ(readFileBytes(temp.file("zek22_inner_7.exe")), "someone else's file");
     EXPECT_NE(GetFileAttributesW(wide(temp.file("zek22_inner_8.exe")).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
@@ -182,10 +185,12 @@ TEST_P(WriteTempFolder, JoinsTheFolderAndTheNameWithOneBackslash) {
 TEST_P(WriteTempFolder, GivesUpAfter10000NamesThatExist) {
     writeFileBytes(name(7), "taken");
     ScriptedNumbers numbers({7});
+    TempFileClaim claim;
 
-    const auto staged = writeTempWith(pattern, payload(10), numbers.source());
+    const auto staged = writeTempWith(pattern, payload(10), numbers.source(), claim);
 
     ASSERT_TRUE(staged.error);
+    EXPECT_FALSE(claim.created) << "the owner of the claim would delete another's file";
     EXPECT_EQ(staged.error->text, "createtemp " + folder + separator + prefix + "*.tmp: file already exists");
     EXPECT_EQ(staged.value, "");
     EXPECT_EQ(numbers.draws(), 10000);
@@ -286,10 +291,12 @@ TEST_F(WriteTempFullDisk, GivesTheWriteErrorAndLeavesNoPartialFile) {
     const ScopedEnvironment tmp{"TMP", folder};
     const ScopedEnvironment tempVariable{"TEMP", folder};
     ScriptedNumbers numbers({7});
+    TempFileClaim claim;
 
-    const auto staged = writeTempWith(kPattern, payload(2 << 20), numbers.source());
+    const auto staged = writeTempWith(kPattern, payload(2 << 20), numbers.source(), claim);
 
     ASSERT_TRUE(staged.error);
+    EXPECT_FALSE(claim.created) << "deleted, the name may be another's next";
     EXPECT_EQ(staged.error->text, "write " + folder + "\\zek22_inner_7.exe: " + systemText(ERROR_DISK_FULL));
     EXPECT_EQ(staged.value, "");
     EXPECT_EQ(folderEntries(folder), Names{".mounted"});

@@ -1,0 +1,57 @@
+#include "platform/objectsecurity.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "platform/systemlibrary.h"
+
+namespace {
+
+using ConvertSddlFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+using GetSecurityInfoFunction = DWORD(WINAPI*)(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*,
+                                               PACL*, PACL*, PSECURITY_DESCRIPTOR*);
+using IsWellKnownSidFunction = BOOL(WINAPI*)(PSID, WELL_KNOWN_SID_TYPE);
+
+// Owner Administrators; a protected list that allows all access to
+// Administrators and SYSTEM, and so none to anyone else.
+constexpr const wchar_t* kAdministratorsOnly = L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)";
+
+struct SecurityCalls {
+    SystemLibrary advapi32{L"advapi32.dll"};
+    ConvertSddlFunction fromSddl =
+        advapi32.function<ConvertSddlFunction>("ConvertStringSecurityDescriptorToSecurityDescriptorW");
+    GetSecurityInfoFunction securityInfo = advapi32.function<GetSecurityInfoFunction>("GetSecurityInfo");
+    IsWellKnownSidFunction isWellKnownSid = advapi32.function<IsWellKnownSidFunction>("IsWellKnownSid");
+};
+
+const SecurityCalls& securityCalls() {
+    static const SecurityCalls calls;
+    return calls;
+}
+
+}  // namespace
+
+Result<LocalSecurityDescriptor> administratorsOnlySecurity() {
+    const SecurityCalls& calls = securityCalls();
+    if (calls.fromSddl == nullptr) return {{}, makeError("security descriptor", ERROR_PROC_NOT_FOUND)};
+    LocalSecurityDescriptor descriptor;
+    if (!calls.fromSddl(kAdministratorsOnly, SDDL_REVISION_1, descriptor.put(), nullptr)) {
+        return {{}, makeError("security descriptor", GetLastError())};
+    }
+    return {std::move(descriptor), std::nullopt};
+}
+
+Result<bool> ownedByAdministratorsOrSystem(HANDLE object) {
+    const SecurityCalls& calls = securityCalls();
+    if (calls.securityInfo == nullptr || calls.isWellKnownSid == nullptr) {
+        return {false, makeError("owner", ERROR_PROC_NOT_FOUND)};
+    }
+    PSID owner = nullptr;
+    LocalSecurityDescriptor descriptor;
+    const DWORD status = calls.securityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                            nullptr, nullptr, nullptr, descriptor.put());
+    if (status != ERROR_SUCCESS) return {false, makeError("owner", status)};
+    const bool trusted = owner != nullptr && (calls.isWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+                                              calls.isWellKnownSid(owner, WinLocalSystemSid));
+    return {trusted, std::nullopt};
+}
