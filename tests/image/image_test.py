@@ -105,6 +105,10 @@ class Header(unittest.TestCase):
         self.assertEqual(self.image.FILE_HEADER.TimeDateStamp, 0)
         self.assertEqual(data_directory(self.image, "IMAGE_DIRECTORY_ENTRY_DEBUG").Size, 0)
 
+    def test_carries_its_checksum(self):
+        self.assertNotEqual(self.image.OPTIONAL_HEADER.CheckSum, 0)
+        self.assertTrue(self.image.verify_checksum())
+
     def test_imports_only_dlls_that_windows_maps_from_its_own_folder(self):
         # Known DLLs: Windows never searches for them, so no DLL of the
         # toolchain (libstdc++, libgcc, libwinpthread) and no other DLL.
