@@ -21,11 +21,7 @@ endfunction()
 # Signs the program once it is linked and its embedded installer checked; the
 # description is the name that Windows shows for the signed program.
 function(zek_sign_setup_program target description)
-    set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}-signing.txt")
     if(NOT ZEK_SIGNING_PKCS12 AND NOT ZEK_SIGNING_PKCS11_MODULE)
-        # A build that stops signing links the program again, unsigned.
-        file(CONFIGURE OUTPUT "${settings}" CONTENT "unsigned\n")
-        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${settings}")
         return()
     endif()
     if(ZEK_SIGNING_PKCS12 AND ZEK_SIGNING_PKCS11_MODULE)
@@ -53,12 +49,10 @@ function(zek_sign_setup_program target description)
     find_program(ZEK_OSSLSIGNCODE osslsigncode REQUIRED DOC "osslsigncode, which signs the setup program")
     find_program(ZEK_OPENSSL openssl REQUIRED DOC "openssl, which reads the signing certificate")
 
-    # Signing again whenever a setting or the key changes. The password is
-    # read by the signing tools alone, from its file, at build time.
-    string(JOIN "\n" signing ${key} "${ZEK_SIGNING_PASSWORD_FILE}" "${ZEK_SIGNING_TIMESTAMP_URL}" "${ZEK_SIGNING_TIMEOUT}")
-    file(CONFIGURE OUTPUT "${settings}" CONTENT "${signing}\n")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${settings}" ${key_files}
-                 ${PROJECT_SOURCE_DIR}/cmake/signprogram.py)
+    # The program is linked and signed again when a setting changes (the
+    # link's commands change with it) and when the key or the signing script
+    # does. The password is read by the signing tools alone, from its file.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${key_files} ${PROJECT_SOURCE_DIR}/cmake/signprogram.py)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/signprogram.py ${ZEK_OSSLSIGNCODE} ${ZEK_OPENSSL}
                 $<TARGET_FILE:${target}> ${description} ${ZEK_SIGNING_PASSWORD_FILE}

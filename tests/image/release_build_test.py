@@ -202,7 +202,8 @@ class EmbeddingStep(unittest.TestCase):
         installer = os.path.join(step, "installer.exe")
         shutil.copyfile(payload, installer)
         copy = os.path.join(step, "copy.bin")
-        other = bytearray(open(payload, "rb").read())
+        with open(payload, "rb") as file:
+            other = bytearray(file.read())
         other[len(other) // 2] ^= 0xFF
         replacement = os.path.join(step, "replacement.bin")
         with open(replacement, "wb") as file:
