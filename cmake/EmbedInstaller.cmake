@@ -3,8 +3,10 @@
 # object is made from a copy in the build whose SHA-256 is checked right
 # before and right after it is assembled, so that only checked bytes reach
 # the program, whatever happens to the copy before or after this step.
+# It records the SHA-256 it checked in CHECKED, for the check of the finished
+# image when no SHA-256 is pinned.
 #   cmake -DPAYLOAD=<installer> [-DEXPECTED_SHA256=<hash>] -DASSEMBLER=<compiler>
-#         -DCOPY=<file> -DSOURCE=<file.S> -DOBJECT=<file.obj> -DREPORT=<file.txt>
+#         -DCOPY=<file> -DSOURCE=<file.S> -DOBJECT=<file.obj> -DCHECKED=<file>
 #         -P EmbedInstaller.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/InstallerPayload.cmake)
 
@@ -25,7 +27,7 @@ function(zek_check_copy when)
     endif()
 endfunction()
 
-file(REMOVE "${OBJECT}")
+file(REMOVE "${OBJECT}" "${CHECKED}")
 file(COPY_FILE "${PAYLOAD}" "${COPY}")
 zek_check_copy("while it was being made")
 file(WRITE "${SOURCE}"
@@ -47,5 +49,4 @@ if(NOT assembled EQUAL 0)
     message(FATAL_ERROR "Could not assemble the installer to embed (${assembled}): ${SOURCE}")
 endif()
 zek_check_copy("while it was being assembled")
-file(WRITE "${REPORT}" "path: ${PAYLOAD}\nsize: ${size}\nsha256: ${sha256}\n")
-message(STATUS "Embedding installer ${PAYLOAD}: ${size} bytes, SHA-256 ${sha256}")
+file(WRITE "${CHECKED}" "${sha256}\n")

@@ -3,25 +3,38 @@ add_library(zek_program_manifest OBJECT ${PROJECT_SOURCE_DIR}/resources/manifest
 set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/manifest.rc PROPERTIES
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/setup.manifest)
 
+# Python 3 with its PE reader reads the installer back out of each linked
+# setup program.
+find_program(ZEK_PYTHON python3 HINTS /usr/bin REQUIRED DOC "Python 3 with the pefile module")
+execute_process(COMMAND ${ZEK_PYTHON} -c "import pefile" RESULT_VARIABLE pefile_missing OUTPUT_QUIET ERROR_QUIET)
+if(pefile_missing)
+    message(FATAL_ERROR "${ZEK_PYTHON} has no PE reader (the module pefile, Debian's python3-pefile), which "
+                        "checks the installer inside each setup program it builds: run scripts/install-deps.sh.")
+endif()
+
 # zek_add_setup_program(<target> OUTPUT_NAME <name> PAYLOAD <installer>
 #                       [PAYLOAD_SHA256 <hash>] [PAYLOAD_TARGET <target>] [SOURCES <files...>])
 # Links the setup program around the given installer file, which must have
 # the SHA-256 PAYLOAD_SHA256 when that is given. PAYLOAD_TARGET names the
 # target that builds the installer, when the build makes it. SOURCES are
 # linked in before the program's library, so they can stand in for a part of it.
+# Once linked, the installer is read back out of the image and checked again:
+# the program is deleted unless it embeds the bytes that were checked.
 function(zek_add_setup_program target)
     cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET" "SOURCES" ${ARGN})
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.bin")
     set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.S")
     set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.obj")
+    set(checked "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.sha256")
+    set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
     set(report "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.txt")
     # One step checks the installer and assembles it; the program links the
     # object it made, never a file that a later step could pick up unchecked.
     add_custom_command(
-        OUTPUT "${object}" "${copy}" "${asm}" "${report}"
+        OUTPUT "${object}" "${copy}" "${asm}" "${checked}"
         COMMAND ${CMAKE_COMMAND} -DPAYLOAD=${ARG_PAYLOAD} -DEXPECTED_SHA256=${ARG_PAYLOAD_SHA256}
                 -DASSEMBLER=${CMAKE_ASM_COMPILER} -DCOPY=${copy} -DSOURCE=${asm} -DOBJECT=${object}
-                -DREPORT=${report} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedInstaller.cmake
+                -DCHECKED=${checked} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedInstaller.cmake
         DEPENDS "${ARG_PAYLOAD}" ${ARG_PAYLOAD_TARGET}
                 ${PROJECT_SOURCE_DIR}/cmake/EmbedInstaller.cmake
                 ${PROJECT_SOURCE_DIR}/cmake/InstallerPayload.cmake
@@ -38,5 +51,20 @@ function(zek_add_setup_program target)
     target_link_options(${target} PRIVATE -s
         -Wl,--major-os-version,6,--minor-os-version,1
         -Wl,--major-subsystem-version,6,--minor-subsystem-version,1
-        -Wl,--dynamicbase,--nxcompat,--tsaware,--no-insert-timestamp)
+        -Wl,--dynamicbase,--nxcompat,--tsaware,--no-insert-timestamp -Wl,-Map=${map})
+
+    if(ARG_PAYLOAD_SHA256)
+        set(expected "${ARG_PAYLOAD_SHA256}")
+        set(checked_against "ZEK_INNER_INSTALLER_SHA256")
+    else()
+        set(expected "@${checked}")
+        set(checked_against "SHA-256 checked on embedding")
+    endif()
+    set(check ${PROJECT_SOURCE_DIR}/cmake/checkembeddedinstaller.py)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${ZEK_PYTHON} ${check} $<TARGET_FILE:${target}> ${map} ${expected} ${checked_against}
+                ${ARG_PAYLOAD} ${report}
+        BYPRODUCTS "${report}"
+        VERBATIM)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${check})
 endfunction()

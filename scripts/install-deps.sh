@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what building and testing the setup program needs on Debian 12,
 # as far as it is missing: the cross compiler, Wine with its 32-bit part,
-# GoogleTest's sources, CMake, Xvfb, Node.js with npm, and Python's PE
-# reader for the tests of the program image.
+# GoogleTest's sources, CMake, Xvfb, Node.js with npm, Python's PE reader,
+# which checks the built program image, and osslsigncode with openssl, which
+# sign a release.
 set -eu
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -15,7 +16,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
     missing="wine32:i386"
 fi
-for package in g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile; do
+for package in g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile \
+        osslsigncode openssl; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $package"
     fi

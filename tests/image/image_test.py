@@ -2,8 +2,12 @@
 """The setup program's image as Windows reads it, read with Python's PE reader:
 the header, the imported DLLs and the one resource, the application manifest.
 
-    image_test.py <setup program> <manifest file> <other program carrying the manifest>
+    image_test.py <setup program> <manifest file> <other program carrying the manifest> [signed]
+
+The setup program carries no signature, unless "signed" is given: then it
+carries one Authenticode signature, at the end of the file.
 """
+import struct
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -11,6 +15,7 @@ import xml.etree.ElementTree as ElementTree
 import pefile
 
 SETUP_PROGRAM, MANIFEST_FILE, MANIFEST_CARRIER = sys.argv[1:4]
+SIGNED = sys.argv[4:5] == ["signed"]
 
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
@@ -99,11 +104,23 @@ class Header(unittest.TestCase):
         self.assertGreater(data_directory(self.image, "IMAGE_DIRECTORY_ENTRY_BASERELOC").Size, 0)
         self.assertTrue(getattr(self.image, "DIRECTORY_ENTRY_BASERELOC", []))
 
-    def test_carries_no_signature_and_no_time_stamp(self):
+    def test_carries_a_signature_only_when_signed_and_no_time_stamp(self):
         security = data_directory(self.image, "IMAGE_DIRECTORY_ENTRY_SECURITY")
-        self.assertEqual((security.VirtualAddress, security.Size), (0, 0))
+        if SIGNED:
+            # The certificate table's address is a file offset: the signature
+            # is the file's last part, one WIN_CERTIFICATE of revision 2 holding
+            # PKCS#7 signed data.
+            self.assertEqual(security.VirtualAddress + security.Size, len(self.image.__data__))
+            length, revision, kind = struct.unpack_from("<IHH", self.image.__data__, security.VirtualAddress)
+            self.assertEqual((length, revision, kind), (security.Size, 0x0200, 0x0002))
+        else:
+            self.assertEqual((security.VirtualAddress, security.Size), (0, 0))
         self.assertEqual(self.image.FILE_HEADER.TimeDateStamp, 0)
         self.assertEqual(data_directory(self.image, "IMAGE_DIRECTORY_ENTRY_DEBUG").Size, 0)
+
+    def test_carries_its_checksum(self):
+        self.assertNotEqual(self.image.OPTIONAL_HEADER.CheckSum, 0)
+        self.assertTrue(self.image.verify_checksum())
 
     def test_imports_only_dlls_that_windows_maps_from_its_own_folder(self):
         # Known DLLs: Windows never searches for them, so no DLL of the

@@ -1,0 +1,65 @@
+# Signing the setup program, on request: with a code-signing key in a PKCS#12
+# file or on a PKCS#11 token, an Authenticode signature of SHA-256 digests,
+# timestamped by an RFC 3161 service when one is given. Without a key the
+# program stays unsigned.
+set(ZEK_SIGNING_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the code-signing key and its certificate")
+set(ZEK_SIGNING_PKCS11_MODULE "" CACHE FILEPATH "PKCS#11 module of the token that holds the code-signing key")
+set(ZEK_SIGNING_PKCS11_KEY "" CACHE STRING "The code-signing key on the token (a PKCS#11 URI)")
+set(ZEK_SIGNING_CERTIFICATE "" CACHE FILEPATH "The token key's code-signing certificate, with its chain (PEM or DER)")
+set(ZEK_SIGNING_PASSWORD_FILE "" CACHE FILEPATH
+    "File that holds the key's password or the token's PIN; only the signing tools read it")
+set(ZEK_SIGNING_TIMESTAMP_URL "" CACHE STRING "RFC 3161 timestamp service that timestamps the signature")
+set(ZEK_SIGNING_TIMEOUT 120 CACHE STRING "Seconds that signing, with its timestamp, may take at most")
+
+function(zek_require_signing_file variable)
+    if(NOT IS_ABSOLUTE "${${variable}}" OR NOT EXISTS "${${variable}}" OR IS_DIRECTORY "${${variable}}")
+        message(FATAL_ERROR "${variable} must name an existing file by its absolute path: \"${${variable}}\"")
+    endif()
+endfunction()
+
+# zek_sign_setup_program(<target> <description>)
+# Signs the program once it is linked and its embedded installer checked; the
+# description is the name that Windows shows for the signed program.
+function(zek_sign_setup_program target description)
+    if(NOT ZEK_SIGNING_PKCS12 AND NOT ZEK_SIGNING_PKCS11_MODULE)
+        return()
+    endif()
+    if(ZEK_SIGNING_PKCS12 AND ZEK_SIGNING_PKCS11_MODULE)
+        message(FATAL_ERROR "Give one signing key: ZEK_SIGNING_PKCS12, or ZEK_SIGNING_PKCS11_MODULE "
+                            "with ZEK_SIGNING_PKCS11_KEY and ZEK_SIGNING_CERTIFICATE, not both.")
+    endif()
+    zek_require_signing_file(ZEK_SIGNING_PASSWORD_FILE)
+    if(ZEK_SIGNING_PKCS12)
+        zek_require_signing_file(ZEK_SIGNING_PKCS12)
+        set(key pkcs12 "${ZEK_SIGNING_PKCS12}")
+        set(key_files "${ZEK_SIGNING_PKCS12}")
+    else()
+        zek_require_signing_file(ZEK_SIGNING_PKCS11_MODULE)
+        zek_require_signing_file(ZEK_SIGNING_CERTIFICATE)
+        if(NOT ZEK_SIGNING_PKCS11_KEY)
+            message(FATAL_ERROR "ZEK_SIGNING_PKCS11_KEY must name the key on the token (a PKCS#11 URI, "
+                                "\"pkcs11:object=...;type=private\").")
+        endif()
+        set(key pkcs11 "${ZEK_SIGNING_PKCS11_MODULE}" "${ZEK_SIGNING_PKCS11_KEY}" "${ZEK_SIGNING_CERTIFICATE}")
+        set(key_files "${ZEK_SIGNING_CERTIFICATE}")
+    endif()
+    if(NOT ZEK_SIGNING_TIMEOUT MATCHES "^[1-9][0-9]*$")
+        message(FATAL_ERROR "ZEK_SIGNING_TIMEOUT is not a number of seconds: ${ZEK_SIGNING_TIMEOUT}")
+    endif()
+    find_program(ZEK_OSSLSIGNCODE osslsigncode REQUIRED DOC "osslsigncode, which signs the setup program")
+    find_program(ZEK_OPENSSL openssl REQUIRED DOC "openssl, which reads the signing certificate")
+
+    # The program is linked and signed again when a setting changes (the
+    # link's commands change with it) and when the key or the signing script
+    # does. The password is read by the signing tools alone, from its file.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${key_files} ${PROJECT_SOURCE_DIR}/cmake/signprogram.py)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/signprogram.py ${ZEK_OSSLSIGNCODE} ${ZEK_OPENSSL}
+                $<TARGET_FILE:${target}> ${description} ${ZEK_SIGNING_PASSWORD_FILE}
+                "${ZEK_SIGNING_TIMESTAMP_URL}" ${ZEK_SIGNING_TIMEOUT} ${key}
+        VERBATIM)
+    if(ZEK_SIGNING_TIMESTAMP_URL)
+        set(timestamped ", timestamped by ${ZEK_SIGNING_TIMESTAMP_URL}")
+    endif()
+    message(STATUS "Signing the setup program with ${key_files} (SHA-256${timestamped})")
+endfunction()
