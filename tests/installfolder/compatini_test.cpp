@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/systemtext.h"
 #include "support/noleak.h"
+#include "support/pipeserver.h"
 #include "support/scratch.h"
 #include "support/unixlink.h"
 
@@ -224,12 +225,10 @@ TEST_F(CompatIni, RefusedFileIsRemovedWhenTheWriteCreatedIt) {
 TEST_F(CompatIni, PipeInTheFilesPlaceIsNotADiskFile) {
     const std::string pipeFolder = "\\\\.\\pipe";
     const std::string pipe = pipeFolder + "\\zekupdater.l4j.ini";
-    const HANDLE server = CreateNamedPipeW(toUtf16(pipe)->c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
-                                           PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const UniqueHandle server = plantPipe(pipe);
+    ASSERT_TRUE(server.valid());
 
     const Status status = write(pipeFolder);
-    CloseHandle(server);
 
     EXPECT_EQ(errorText(status), "open " + pipe + ": is not a disk file");
 }

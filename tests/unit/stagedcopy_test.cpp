@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
+#include "support/pipeserver.h"
 #include "support/restartdeletions.h"
 #include "support/scratch.h"
 #include "unittest.h"
@@ -106,12 +107,10 @@ TEST_F(StagedCopy, MissingCopyIsAnOpenError) {
 // own folder) is never taken for the copy.
 TEST_F(StagedCopy, PipeInTheCopysPlaceIsNotADiskFile) {
     const std::string pipe = "\\\\.\\pipe\\zekunit-staged-copy";
-    const HANDLE server = CreateNamedPipeW(toUtf16(pipe)->c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
-                                           PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const UniqueHandle server = plantPipe(pipe);
+    ASSERT_TRUE(server.valid());
 
     auto held = holdStagedCopy(pipe, kInstaller);
-    CloseHandle(server);
 
     ASSERT_TRUE(held.error);
     EXPECT_EQ(held.error->text, "open " + pipe + ": is not a disk file");

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
+#include "support/pipeserver.h"
 #include "support/scratch.h"
 #include "unittest.h"
 
@@ -252,17 +253,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WriteTemp, PipeUnderTheDrawnNameIsNotWrittenTo) {
     const std::string pipes = "\\\\.\\pipe";
     const std::string pipe = pipes + "\\zek22_inner_42.exe";
-    const HANDLE server = CreateNamedPipeW(toUtf16(pipe)->c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
-                                           PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
-    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const UniqueHandle server = plantPipe(pipe);
+    ASSERT_TRUE(server.valid());
     const ScopedEnvironment tmpHere{"TMP", pipes};
     const ScopedEnvironment tempHere{"TEMP", pipes};
     ScriptedNumbers numbers({42});
 
     const auto staged = writeTempWith(kPattern, payload(10), numbers.source());
     DWORD waiting = 0;
-    const BOOL peeked = PeekNamedPipe(server, nullptr, 0, nullptr, &waiting, nullptr);
-    CloseHandle(server);
+    const BOOL peeked = PeekNamedPipe(server.get(), nullptr, 0, nullptr, &waiting, nullptr);
 
     ASSERT_TRUE(staged.error);
     EXPECT_EQ(staged.error->text, "open " + pipe + ": is not a disk file");
