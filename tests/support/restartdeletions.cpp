@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -39,13 +40,18 @@ std::vector<std::wstring> pendingOperations() {
 
 std::wstring ntPath(const std::string& path) { return L"\\??\\" + toUtf16(path).value_or(L""); }
 
+// Whether the pair at `index` (a source and an empty target) deletes `source`.
+bool deletes(const std::vector<std::wstring>& operations, std::size_t index, const std::wstring& source) {
+    return lstrcmpiW(operations[index].c_str(), source.c_str()) == 0 && operations[index + 1].empty();
+}
+
 }  // namespace
 
 bool deletedAtRestart(const std::string& path) {
     const std::vector<std::wstring> operations = pendingOperations();
     const std::wstring source = ntPath(path);
     for (std::size_t i = 0; i + 1 < operations.size(); i += 2) {
-        if (lstrcmpiW(operations[i].c_str(), source.c_str()) == 0 && operations[i + 1].empty()) return true;
+        if (deletes(operations, i, source)) return true;
     }
     return false;
 }
@@ -55,17 +61,16 @@ void forgetDeletionAtRestart(const std::string& path) {
     const std::wstring source = ntPath(path);
     std::wstring kept;
     for (std::size_t i = 0; i + 1 < operations.size(); i += 2) {
-        if (lstrcmpiW(operations[i].c_str(), source.c_str()) == 0 && operations[i + 1].empty()) continue;
+        if (deletes(operations, i, source)) continue;
         kept += operations[i] + L'\0' + operations[i + 1] + L'\0';
     }
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) return;
     if (kept.empty()) {
-        RegDeleteValueW(key, kPending);
+        RegDeleteValueW(key.get(), kPending);
     } else {
         kept += L'\0';
-        RegSetValueExW(key, kPending, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+        RegSetValueExW(key.get(), kPending, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
                        static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
     }
-    RegCloseKey(key);
 }
