@@ -68,12 +68,11 @@ def signing_settings(arguments):
     return parser.parse_args(arguments)
 
 
-def write_durably(path, data, mode):
-    with open(path, "wb") as file:
-        file.write(data)
-        file.flush()
-        os.fsync(file.fileno())
+def settle(path, mode):
+    """Gives the file its mode and has its bytes on the disk before it is renamed."""
     os.chmod(path, mode)
+    with open(path, "rb") as file:
+        os.fsync(file.fileno())
 
 
 def finish(linked, link_map, expected, checked_against, payload, report, program, settings, partial, stripped):
@@ -82,11 +81,11 @@ def finish(linked, link_map, expected, checked_against, payload, report, program
     mode = stat.S_IMODE(os.stat(linked).st_mode)
     size, sha256 = checkembeddedinstaller.check(checked, link_map, expected, checked_against)
     if settings is None:
-        write_durably(partial, checked, mode)
+        with open(partial, "wb") as file:
+            file.write(checked)
     else:
         signprogram.sign(settings, linked, checked, partial, stripped)
-        with open(partial, "rb") as file:
-            write_durably(partial, file.read(), mode)
+    settle(partial, mode)
     with open(report, "w", encoding="utf-8") as file:
         file.write("path: %s\nsize: %d\nsha256: %s\n" % (payload, size, sha256))
     os.replace(partial, program)
