@@ -13,21 +13,31 @@ if(pefile_missing)
 endif()
 
 # zek_add_setup_program(<target> OUTPUT_NAME <name> PAYLOAD <installer>
-#                       [PAYLOAD_SHA256 <hash>] [PAYLOAD_TARGET <target>] [SOURCES <files...>])
-# Links the setup program around the given installer file, which must have
-# the SHA-256 PAYLOAD_SHA256 when that is given. PAYLOAD_TARGET names the
-# target that builds the installer, when the build makes it. SOURCES are
-# linked in before the program's library, so they can stand in for a part of it.
-# Once linked, the installer is read back out of the image and checked again:
-# the program is deleted unless it embeds the bytes that were checked.
+#                       [PAYLOAD_SHA256 <hash>] [PAYLOAD_TARGET <target>]
+#                       [SIGNED_AS <description>] [SOURCES <files...>])
+# Builds the setup program <name>.exe around the given installer file, which
+# must have the SHA-256 PAYLOAD_SHA256 when that is given. PAYLOAD_TARGET
+# names the target that builds the installer, when the build makes it.
+# SOURCES are linked in before the program's library, so they can stand in
+# for a part of it. With SIGNED_AS, the program is signed when the build has
+# a signing key (Signing.cmake), under that description.
+#
+# The link writes <name>-linked.exe. A separate step makes <name>.exe from
+# it: it reads the installer back out of the linked image and checks it,
+# signs it when it is to be signed, checks the signed file, and only then
+# gives it the final name, by one rename. So the final name only ever holds
+# a complete, checked program, and a build stopped at any moment leaves the
+# previous one or none, which the next build makes again.
+# The target <target> builds <name>.exe, whose path is its property ZEK_PROGRAM.
 function(zek_add_setup_program target)
-    cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET;SIGNED_AS" "SOURCES" ${ARGN})
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.bin")
     set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.S")
     set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.obj")
     set(checked "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.sha256")
     set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
     set(report "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.txt")
+    set(program "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME}.exe")
     # One step checks the installer and assembles it; the program links the
     # object it made, never a file that a later step could pick up unchecked.
     add_custom_command(
@@ -42,13 +52,14 @@ function(zek_add_setup_program target)
         VERBATIM)
     set_source_files_properties("${object}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
-    add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp
+    set(linked ${target}_linked)
+    add_executable(${linked} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp
         ${PROJECT_SOURCE_DIR}/main/terminatehandler.cpp "${object}" ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE zek_program_manifest zek_setup)
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+    target_link_libraries(${linked} PRIVATE zek_program_manifest zek_setup)
+    set_target_properties(${linked} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}-linked")
     # No time stamp in the image: the same sources and installer give the
     # same bytes whenever they are built.
-    target_link_options(${target} PRIVATE -s
+    target_link_options(${linked} PRIVATE -s
         -Wl,--major-os-version,6,--minor-os-version,1
         -Wl,--major-subsystem-version,6,--minor-subsystem-version,1
         -Wl,--dynamicbase,--nxcompat,--tsaware,--no-insert-timestamp -Wl,-Map=${map})
@@ -60,11 +71,33 @@ function(zek_add_setup_program target)
         set(expected "@${checked}")
         set(checked_against "SHA-256 checked on embedding")
     endif()
-    set(check ${PROJECT_SOURCE_DIR}/cmake/checkembeddedinstaller.py)
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${ZEK_PYTHON} ${check} $<TARGET_FILE:${target}> ${map} ${expected} ${checked_against}
-                ${ARG_PAYLOAD} ${report}
-        BYPRODUCTS "${report}"
+    set(signing unsigned)
+    set(signing_files "")
+    if(ARG_SIGNED_AS)
+        zek_signing_arguments("${ARG_SIGNED_AS}" signing signing_files)
+    endif()
+    # The step runs again when the signing settings change: they are kept in
+    # a file that is rewritten only then.
+    set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}-signing.txt")
+    string(JOIN "\n" settings_text ${signing})
+    if(EXISTS "${settings}")
+        file(READ "${settings}" settings_before)
+    endif()
+    if(NOT "${settings_before}" STREQUAL "${settings_text}\n")
+        file(WRITE "${settings}" "${settings_text}\n")
+    endif()
+    if(NOT signing STREQUAL "unsigned")
+        set(signing_comment " and signing")
+    endif()
+    set(scripts ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py ${PROJECT_SOURCE_DIR}/cmake/checkembeddedinstaller.py
+                ${PROJECT_SOURCE_DIR}/cmake/signprogram.py)
+    add_custom_command(
+        OUTPUT "${program}" "${report}"
+        COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py $<TARGET_FILE:${linked}> ${map}
+                ${expected} ${checked_against} ${ARG_PAYLOAD} ${report} ${object} ${checked} ${program} ${signing}
+        DEPENDS ${linked} "${settings}" ${scripts} ${signing_files}
+        COMMENT "Checking${signing_comment} ${ARG_OUTPUT_NAME}.exe"
         VERBATIM)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${check})
+    add_custom_target(${target} ALL DEPENDS "${program}")
+    set_target_properties(${target} PROPERTIES ZEK_PROGRAM "${program}")
 endfunction()

@@ -1,21 +1,12 @@
-#!/usr/bin/python3
 """Reads the installer back out of a linked setup program, from the image
-itself, and checks it: its SHA-256 must be the expected one. Then reports
-what the image embeds. On a mismatch, or when the embedded installer cannot
-be found, it deletes the image, so that no later build takes it for checked.
-
-    checkembeddedinstaller.py <image> <link map> <expected SHA-256> <what it was checked against>
-                              <installer path> <report>
-
-The expected SHA-256 is given as such or as @<file that holds it>. The image
-is stripped: the link map gives the addresses of the embedded bytes
-(innerInstallerBytes) and of their count (innerInstallerSize).
+itself, and checks it: its SHA-256 must be the expected one, given as such
+or as @<file that holds it>. The image is stripped: the link map gives the
+addresses of the embedded bytes (innerInstallerBytes) and of their count
+(innerInstallerSize). Used by finishprogram.py.
 """
 import hashlib
-import os
 import re
 import struct
-import sys
 
 import pefile
 
@@ -57,30 +48,20 @@ def embedded_installer(image, link_map):
     return file_bytes(image, addresses["innerInstallerBytes"], size)
 
 
-def main(image_path, link_map, expected, checked_against, payload, report):
+def check(image_bytes, link_map, expected, checked_against):
+    """The installer's size and SHA-256, read out of the linked image;
+    Refused unless its SHA-256 is the expected one."""
     if expected.startswith("@"):
         with open(expected[1:], encoding="ascii") as file:
             expected = file.read().strip()
-    with open(image_path, "rb") as file:
-        image = pefile.PE(data=file.read(), fast_load=True)
+    try:
+        image = pefile.PE(data=image_bytes, fast_load=True)
+    except pefile.PEFormatError as error:
+        raise Refused("it is no Windows image: %s" % error)
     installer = embedded_installer(image, link_map)
     embedded = hashlib.sha256(installer).hexdigest()
     if embedded != expected.lower():
         raise Refused("the installer embedded in it is not the one checked:\n"
                       "  embedded SHA-256:            %s\n"
                       "  %-28s %s" % (embedded, checked_against + ":", expected.lower()))
-    with open(report, "w", encoding="utf-8") as file:
-        file.write("path: %s\nsize: %d\nsha256: %s\n" % (payload, len(installer), embedded))
-    print("Embedding installer %s: %d bytes, SHA-256 %s (read back from %s)"
-          % (payload, len(installer), embedded, os.path.basename(image_path)))
-
-
-if __name__ == "__main__":
-    image_path, link_map, expected, checked_against, payload, report = sys.argv[1:7]
-    try:
-        main(image_path, link_map, expected, checked_against, payload, report)
-    except (Refused, pefile.PEFormatError, OSError) as error:
-        for path in (image_path, report):
-            if os.path.exists(path):
-                os.remove(path)
-        sys.exit("Setup program %s deleted: %s" % (image_path, error))
+    return len(installer), embedded

@@ -1,27 +1,18 @@
-#!/usr/bin/python3
-"""Signs a checked setup program with its publisher's code-signing key, with
-an Authenticode signature of SHA-256 digests, timestamped when a timestamp
-service is given, in place of the unsigned program.
-
-    signprogram.py <osslsigncode> <openssl> <program> <description> <password file>
-                   <timestamp URL or ""> <seconds at most>
-                   pkcs12 <key file>
-                 | pkcs11 <module> <key URI> <certificate file>
+"""Signs a checked setup program with its publisher's code-signing key: an
+Authenticode signature of SHA-256 digests, timestamped when a timestamp
+service is given. Used by finishprogram.py.
 
 The key is checked first: its certificate must be valid now and for code
-signing. The password (or a token's PIN) is only ever read from its file, by
-openssl and osslsigncode themselves: it appears on no command line and in no
-output. The program is signed into a file of its own beside it, which is
-checked (the signature removed again gives the unsigned program byte for
-byte; the timestamp is there when one was asked for) before it replaces the
-program. When anything fails the program is deleted, so that no unsigned or
-partly signed program is left where a signed one is expected, and no later
-build takes it for done.
+signing. The password (or a token's PIN) is read from its file here and
+handed to openssl and osslsigncode through pipes: it appears on no command
+line, in no environment, in no file of the build and in no output. The
+signed file is checked: the signature removed again gives the checked
+program byte for byte, and the timestamp is there when one was asked for.
 """
 import datetime
 import os
 import subprocess
-import sys
+from contextlib import contextmanager
 
 
 # The object identifier (1.3.6.1.4.1.311.3.3.1, DER) of the attribute that
@@ -33,18 +24,56 @@ class Refused(Exception):
     pass
 
 
-def run(command, seconds, what, stdin=None):
+def read_password(path):
+    """The password in the file, without one final LF or CR LF (a file
+    written on Windows ends its line with CR LF)."""
+    try:
+        with open(path, "rb") as file:
+            content = file.read()
+    except OSError as error:
+        raise Refused("cannot read the password file %s (ZEK_SIGNING_PASSWORD_FILE): %s"
+                      % (path, error.strerror or error))
+    if not content:
+        raise Refused("the password file is empty (ZEK_SIGNING_PASSWORD_FILE): " + path)
+    for ending in (b"\r\n", b"\n"):
+        if content.endswith(ending):
+            content = content[:-len(ending)]
+            break
+    if not content:
+        raise Refused("the password file is empty, it holds only a line end (ZEK_SIGNING_PASSWORD_FILE): " + path)
+    return content
+
+
+@contextmanager
+def password_pipe(password):
+    """The read end of a pipe that holds the password, for one tool to read."""
+    read_end, write_end = os.pipe()
+    try:
+        os.set_blocking(write_end, False)
+        try:
+            os.write(write_end, password)
+        except BlockingIOError:
+            raise Refused("the password in ZEK_SIGNING_PASSWORD_FILE is too long")
+        finally:
+            os.close(write_end)
+        yield read_end
+    finally:
+        os.close(read_end)
+
+
+def run(command, seconds, what, stdin=None, pass_fds=()):
     try:
         done = subprocess.run(command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=seconds)
+                              timeout=seconds, pass_fds=pass_fds)
     except subprocess.TimeoutExpired:
         raise Refused("%s did not end within %d seconds" % (what, seconds))
     return done.returncode, done.stdout
 
 
-def certificate_of_pkcs12(openssl, key_file, password_file):
-    code, output = run([openssl, "pkcs12", "-in", key_file, "-passin", "file:" + password_file,
-                        "-nokeys", "-clcerts"], 30, "openssl")
+def certificate_of_pkcs12(openssl, key_file, password):
+    with password_pipe(password) as pipe:
+        code, output = run([openssl, "pkcs12", "-in", key_file, "-passin", "fd:%d" % pipe, "-nokeys", "-clcerts"],
+                           30, "openssl", pass_fds=(pipe,))
     text = output.decode(errors="replace")
     if code == 0 and "BEGIN CERTIFICATE" in text:
         return output
@@ -92,31 +121,33 @@ def check_for_code_signing(openssl, certificate):
             raise Refused("the certificate %s %s: %s" % (words, dates[name], subject))
 
 
-def sign(arguments):
-    osslsigncode, openssl, program, description, password_file, timestamp_url, seconds, kind = arguments[:8]
-    seconds = int(seconds)
-    if not os.path.isfile(password_file):
-        raise Refused("the password file does not exist (ZEK_SIGNING_PASSWORD_FILE): " + password_file)
-    if kind == "pkcs12":
-        (key_file,) = arguments[8:]
+def sign(settings, program, checked, signed, stripped):
+    """Signs the program file, whose checked bytes are given, into the file
+    signed, and checks it; stripped is a file of its own for the check."""
+    password = read_password(settings.password_file)
+    if settings.pkcs12:
+        (key_file,) = settings.pkcs12
         if not os.path.isfile(key_file):
             raise Refused("the key file does not exist (ZEK_SIGNING_PKCS12): " + key_file)
-        certificate = certificate_of_pkcs12(openssl, key_file, password_file)
+        certificate = certificate_of_pkcs12(settings.openssl, key_file, password)
         key = ["-pkcs12", key_file]
     else:
-        module, key_uri, certificate_path = arguments[8:]
+        module, key_uri, certificate_path = settings.pkcs11
         if not os.path.isfile(certificate_path):
             raise Refused("the certificate file does not exist (ZEK_SIGNING_CERTIFICATE): " + certificate_path)
         certificate = certificate_file(certificate_path)
         key = ["-pkcs11module", module, "-key", key_uri, "-certs", certificate_path]
-    check_for_code_signing(openssl, certificate)
+    check_for_code_signing(settings.openssl, certificate)
 
-    signed = program + ".signed"
-    command = [osslsigncode, "sign", *key, "-readpass", password_file, "-h", "sha256", "-n", description]
-    if timestamp_url:
-        command += ["-ts", timestamp_url]
-    code, output = run(command + ["-in", program, "-out", signed], seconds,
-                       "signing" + (" (with the timestamp service %s)" % timestamp_url if timestamp_url else ""))
+    timestamp_url = settings.timestamp
+    with password_pipe(password) as pipe:
+        command = [settings.osslsigncode, "sign", *key, "-readpass", "/dev/fd/%d" % pipe, "-h", "sha256",
+                   "-n", settings.sign]
+        if timestamp_url:
+            command += ["-ts", timestamp_url]
+        code, output = run(command + ["-in", program, "-out", signed], settings.timeout,
+                           "signing" + (" (with the timestamp service %s)" % timestamp_url if timestamp_url else ""),
+                           pass_fds=(pipe,))
     text = output.decode(errors="replace").strip()
     if code != 0 or not os.path.isfile(signed):
         if "Wrong password" in text:
@@ -124,35 +155,19 @@ def sign(arguments):
         if timestamp_url and ("timestamp" in text.lower() or "TSA" in text or "curl" in text.lower()):
             raise Refused("the timestamp service %s gave no timestamp\n%s" % (timestamp_url, text))
         raise Refused("osslsigncode could not sign it\n" + text)
-    check_signed(osslsigncode, program, signed, timestamp_url, seconds)
-    os.replace(signed, program)
+    check_signed(settings, checked, signed, stripped)
 
 
-def check_signed(osslsigncode, program, signed, timestamp_url, seconds):
-    unsigned = program + ".unsigned"
-    try:
-        code, output = run([osslsigncode, "remove-signature", "-in", signed, "-out", unsigned], seconds,
-                           "osslsigncode")
-        with open(program, "rb") as original, open(unsigned, "rb") as removed:
-            if code != 0 or original.read() != removed.read():
-                raise Refused("the signed program is not the unsigned one underneath\n"
-                              + output.decode(errors="replace"))
-    finally:
-        if os.path.exists(unsigned):
-            os.remove(unsigned)
+def check_signed(settings, checked, signed, stripped):
+    code, output = run([settings.osslsigncode, "remove-signature", "-in", signed, "-out", stripped],
+                       settings.timeout, "osslsigncode")
+    removed = b""
+    if code == 0:
+        with open(stripped, "rb") as file:
+            removed = file.read()
+    if removed != checked:
+        raise Refused("the signed program is not the checked one underneath\n" + output.decode(errors="replace"))
     with open(signed, "rb") as file:
-        signature = file.read()[os.path.getsize(program):]
-    if timestamp_url and RFC3161_COUNTERSIGNATURE not in signature:
-        raise Refused("the signature carries no timestamp from " + timestamp_url)
-
-
-if __name__ == "__main__":
-    program = sys.argv[3]
-    try:
-        sign(sys.argv[1:])
-    except (Refused, OSError, ValueError) as error:
-        for path in (program + ".signed", program):
-            if os.path.exists(path):
-                os.remove(path)
-        sys.exit("Setup program not signed, %s deleted: %s" % (program, error))
-    print("Signed %s%s" % (program, " with a timestamp from " + sys.argv[6] if sys.argv[6] else ""))
+        signature = file.read()[len(checked):]
+    if settings.timestamp and RFC3161_COUNTERSIGNATURE not in signature:
+        raise Refused("the signature carries no timestamp from " + settings.timestamp)

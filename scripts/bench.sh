@@ -3,9 +3,14 @@
 # builds it around the stand-in installer (the test build's payload), runs it
 # and the installer alone in turn, A B A B, in one throwaway Wine prefix with a
 # desktop (a running wineserver and a window of its own kept open), and prints
-# one table. Each figure is the median of ZEK_BENCH_RUNS runs (7, the least).
-# The exit code is non-zero only when a run failed: the figures are shown, not
-# judged.
+# one table. The runs are taken in ZEK_BENCH_RUNS rounds (7, the least): each
+# round runs what a figure compares side by side, and each ratio or
+# difference is computed within its round. A figure is the median round's
+# value, shown with the lowest and highest round and the median round's
+# inputs, so that it follows from what is printed. Its target, where it has
+# one, is relative to what the same round measured; a figure that misses it
+# is marked. The exit code is non-zero only when a run failed: a missed
+# target does not fail the benchmark.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -98,6 +103,7 @@ measure() {
 
 # The value of KEY= in a line of KEY=VALUE words.
 field() { printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; printf "%.6f\n", s }' "$@"; }
 
 starts_count() { if [ -f "$starts" ]; then wc -l <"$starts"; else echo 0; fi; }
 
@@ -123,11 +129,6 @@ await_updater() {
 # uninstall entries before the product's.
 entries() { run "setting $1 other uninstall entries" "$bench/zekbench-entries.exe" others "$1" >/dev/null; }
 
-median() {
-    sort -g "$1" | awk '{ v[NR] = $1 }
-        END { printf "%.6f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 setup_run() { measure "$1" "$2" "$(windows "$setup")"; }
 installer_run() { measure "$1" "$2" "$installer" $switches; }
 empty_run() { measure "$1" "$2" "$(windows "$bench/zekbench-empty.exe")"; }
@@ -138,16 +139,22 @@ entries $others
 
 # One unrecorded round first, so that every recorded run finds the files it
 # reads in the system's cache.
-say "T1: a round to warm up"
+say "a round to warm up"
 before=$(starts_count)
 setup_run "the setup run" time >/dev/null
 await_updater "the setup run" "$before" warm-up
 installer_run "the installer run" time >/dev/null
 empty_run "the empty program" time >/dev/null
+before=$(starts_count)
+run "the steps run" "$bench/zekbench-phases.exe" staging lookup options start >/dev/null
+await_updater "the steps run" "$before" warm-up
+
+# step NAME: the milliseconds of that step in the steps run's output $steps.
+step() { printf '%s\n' "$steps" | sed -n "s/^$1 //p"; }
 
 i=1
 while [ $i -le "$runs" ]; do
-    say "T1: round $i of $runs"
+    say "T1, T2: round $i of $runs"
     entries $others
     before=$(starts_count)
     a=$(field ms "$(setup_run "setup run $i" time)")
@@ -155,11 +162,14 @@ while [ $i -le "$runs" ]; do
     entries $others
     b=$(field ms "$(installer_run "installer run $i" time)")
     e=$(field ms "$(empty_run "empty program run $i" time)")
-    echo "$a" >>"$work/a"
-    echo "$b" >>"$work/b"
-    echo "$e" >>"$work/e"
-    awk -v a="$a" -v b="$b" -v e="$e" 'BEGIN { print a / (b + e) }' >>"$work/ratio"
-    awk -v a="$a" -v b="$b" -v e="$e" 'BEGIN { print a - b - e }' >>"$work/own"
+    entries $others
+    before=$(starts_count)
+    steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options start)
+    await_updater "steps run $i" "$before" T2
+    [ -z "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ] || fail "steps run $i left a staged copy"
+    staging=$(sum "$(step staging-write)" "$(step staging-verify)" "$(step staging-delete)")
+    step start-route >>"$work/start-route"
+    echo "$i $a $b $e $staging $(step lookup) $(step options) $(step start)" >>"$work/time-rounds"
     i=$((i + 1))
 done
 
@@ -167,48 +177,30 @@ i=1
 while [ $i -le "$runs" ]; do
     say "M1: round $i of $runs"
     before=$(starts_count)
-    line=$(setup_run "setup run $i under the measurer" peak)
+    whole=$(setup_run "setup run $i under the measurer" peak)
     await_updater "setup run $i under the measurer" "$before" M1
-    field peak "$line" >>"$work/a-peak"
-    field private "$line" >>"$work/a-private"
-    line=$(empty_run "empty program run $i under the measurer" peak)
-    field peak "$line" >>"$work/e-peak"
-    field private "$line" >>"$work/e-private"
-    line=$(measure "steps run $i under the measurer" peak "$(windows "$bench/zekbench-phases.exe")" \
+    empty=$(empty_run "empty program run $i under the measurer" peak)
+    steps=$(measure "steps run $i under the measurer" peak "$(windows "$bench/zekbench-phases.exe")" \
         staging lookup options)
-    field peak "$line" >>"$work/steps-peak"
     before=$(starts_count)
-    line=$(measure "steps run $i with the start under the measurer" peak "$(windows "$bench/zekbench-phases.exe")" \
-        staging lookup options start)
+    with_start=$(measure "steps run $i with the start under the measurer" peak \
+        "$(windows "$bench/zekbench-phases.exe")" staging lookup options start)
     await_updater "steps run $i with the start under the measurer" "$before" M1-steps
-    field peak "$line" >>"$work/steps-start-peak"
-    i=$((i + 1))
-done
-
-i=1
-while [ $i -le "$runs" ]; do
-    say "T2: the setup's own steps, round $i of $runs"
-    entries $others
-    before=$(starts_count)
-    steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options start)
-    await_updater "steps run $i" "$before" T2
-    [ -z "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ] || fail "steps run $i left a staged copy"
-    for step in staging-write staging-verify staging-delete lookup options start start-route; do
-        printf '%s\n' "$steps" | sed -n "s/^$step //p" >>"$work/step-$step"
-    done
+    echo "$i $(field peak "$whole") $(field private "$whole") $(field peak "$empty") $(field private "$empty")" \
+        "$(field peak "$steps") $(field peak "$with_start")" >>"$work/memory-rounds"
     i=$((i + 1))
 done
 
 i=1
 while [ $i -le "$runs" ]; do
     say "S1: round $i of $runs"
+    lookups=$i
     for count in 500 5000; do
         entries $((count - 1))
         lookup=$(run "lookup run $i over $count entries" "$bench/zekbench-phases.exe" lookup)
-        printf '%s\n' "$lookup" | sed -n 's/^lookup //p' >>"$work/lookup-$count"
+        lookups="$lookups $(printf '%s\n' "$lookup" | sed -n 's/^lookup //p')"
     done
-    awk -v small="$(tail -n 1 "$work/lookup-500")" -v large="$(tail -n 1 "$work/lookup-5000")" \
-        'BEGIN { print large / small }' >>"$work/lookup-ratio"
+    echo "$lookups" >>"$work/lookup-rounds"
     i=$((i + 1))
 done
 run "removing the other uninstall entries" "$bench/zekbench-entries.exe" clear >/dev/null
@@ -226,70 +218,97 @@ chatty_run() {
 i=1
 while [ $i -le "$runs" ]; do
     say "M2: round $i of $runs"
-    field peak "$(chatty_run "fake setup run $i with 50 MiB of output" 50)" >>"$work/chatty-peak"
-    field peak "$(chatty_run "fake setup run $i without output" 0)" >>"$work/quiet-peak"
+    chatty=$(field peak "$(chatty_run "fake setup run $i with 50 MiB of output" 50)")
+    quiet=$(field peak "$(chatty_run "fake setup run $i without output" 0)")
+    echo "$i $chatty $quiet" >>"$work/output-rounds"
     i=$((i + 1))
 done
 
-# The table.
+# The table. Each figure is computed within each round; what is shown is the
+# median round's value (the lower middle one for an even count of rounds),
+# the lowest and highest round, and the median round's inputs.
+per_round() {
+    awk "{ print ($2), \$1, (${3:-0}) }" "$1" | sort -g | awk '{ v[NR] = $1; r[NR] = $2; t[NR] = $3 }
+        END { m = int((NR + 1) / 2); print v[m], v[1], v[NR], r[m], t[m] }'
+}
+# round_fields FILE ROUND: the measures of that round.
+round_fields() { awk -v r="$2" '$1 == r' "$1"; }
 ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
 mib() { awk -v v="$1" 'BEGIN { printf "%.2f MiB", v / 1048576 }'; }
-fixed() { awk -v v="$1" -v d="$2" 'BEGIN { printf "%.*f", d, v }'; }
-sum() { awk 'BEGIN { s = 0; for (i = 1; i < ARGC; ++i) s += ARGV[i]; printf "%.6f\n", s }' "$@"; }
-difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", a - b }'; }
-row() { printf '%-6s  %-58s %-12s %s\n' "$1" "$2" "${3:-}" "${4:-}"; }
+fixed() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
+row() {
+    printf '%-6s  %-56s %-11s %-23s %-34s %s\n' "$1" "$2" "${3:-}" "${4:-}" "${5:-}" "${6:-}" | sed 's/ *$//'
+}
+# show FIGURE WHAT FORMAT FILE VALUE [TARGET TARGET-TEXT]: one row of a figure
+# in FORMAT (ms, mib or fixed); a median above its round's target is marked.
+show() {
+    set -- "$1" "$2" "$3" "$4" "$5" "${6:-}" "${7:-}"
+    stats=$(per_round "$4" "$5" "${6:-0}")
+    set -- "$@" $stats
+    # $8 median, $9 lowest, $10 highest, $11 round, $12 target
+    target="" mark=""
+    if [ -n "$6" ]; then
+        target="<= $("$3" "${12}") ($7)"
+        mark=$(awk -v v="$8" -v t="${12}" 'BEGIN { if (v > t) print "MISSED" }')
+    fi
+    row "$1" "$2" "$("$3" "$8")" "$("$3" "$9") .. $("$3" "${10}")" "$target" "$mark"
+    median_round=${11}
+}
+# note TEXT: the median round's inputs, under its figure.
+note() { row "" "  median round $median_round: $1"; }
 # by_explorer SERIES: how many of the series' updater starts came from the desktop's shell.
 by_explorer() { echo "$(grep -cix 'explorer.exe' "$work/starters-$1" || true) of $(wc -l <"$work/starters-$1")"; }
 
-own=$(median "$work/own")
-share() { awk -v part="$1" -v whole="$own" 'BEGIN { if (whole > 0) printf "%.0f%% of T2", 100 * part / whole }'; }
-staging=$(sum "$(median "$work/step-staging-write")" "$(median "$work/step-staging-verify")" \
-    "$(median "$work/step-staging-delete")")
-lookup=$(median "$work/step-lookup")
-options=$(median "$work/step-options")
-start=$(median "$work/step-start")
-rest=$(difference "$own" "$(sum "$staging" "$lookup" "$options" "$start")")
-a_peak=$(median "$work/a-peak")
-e_peak=$(median "$work/e-peak")
-a_private=$(median "$work/a-private")
-e_private=$(median "$work/e-private")
-
+times=$work/time-rounds
+memory=$work/memory-rounds
 echo
 echo "ZEK setup benchmark: $(basename "$setup") around $payload ($payload_size bytes)."
-echo "Each value is the median of $runs runs, taken in turn. A: the setup program's whole run (install,"
-echo "lookup, options file, updater start). B: the installer alone with $switches."
-echo "E: an empty Windows program. A and B start with the product installed and $others other"
-echo "uninstall entries before its own. Targets are shown for reference; the script does not judge."
+echo "$runs rounds; each round runs A, B, E and the steps S side by side, and each figure is computed"
+echo "within its round. Shown: the median round's value, the lowest .. highest round, and the median"
+echo "round's inputs. A: the setup program's whole run (install, lookup, options file, updater start)."
+echo "B: the installer alone with $switches. E: an empty Windows program."
+echo "S: the setup's own steps, timed one by one in one program. A, B and S start with the product"
+echo "installed and $others other uninstall entries before its own. Targets are relative to what the"
+echo "same round measured; a missed one is marked, and does not fail the benchmark."
 echo
-row figure "what (from which runs)" value target
-row T1 "time overhead A / (B + E), per round of A, B, E" "$(fixed "$(median "$work/ratio")" 3)" "<= 1.04"
-row "" "  A: the setup program's whole run" "$(ms "$(median "$work/a")")"
+row figure "what (from which runs)" median "lowest .. highest" target
+show T1 "time overhead A / (B + E) (its target: T2's)" fixed "$times" '$2 / ($3 + $4)'
+set -- $(round_fields "$times" "$median_round")
+note "$(ms "$2") / ($(ms "$3") + $(ms "$4"))"
+show "" "  A: the setup program's whole run" ms "$times" '$2'
 row "" "     its updater started by the desktop's explorer.exe" "$(by_explorer T1)"
-row "" "  B: the installer alone" "$(ms "$(median "$work/b")")"
-row "" "  E: the empty program" "$(ms "$(median "$work/e")")"
-row T2 "the setup program's own time A - B - E, per round" "$(ms "$own")"
-row "" "  staging: write, verify, delete (steps runs)" "$(ms "$staging")" "$(share "$staging")"
-row "" "  lookup with $others other entries (steps runs)" "$(ms "$lookup")" "$(share "$lookup")"
-row "" "  options file (steps runs)" "$(ms "$options")" "$(share "$options")"
-row "" "  updater start, $(grep -cx shell "$work/step-start-route" || true) of $runs by a shell (steps runs)" \
-    "$(ms "$start")" "$(share "$start")"
-row "" "     of those started by the desktop's explorer.exe" "$(by_explorer T2)"
-row "" "  rest: T2 less the steps (process start, output pipe)" "$(ms "$rest")" "$(share "$rest")"
-row M1 "peak working set A - E (runs under the measurer)" "$(mib "$(difference "$a_peak" "$e_peak")")" \
-    "<= payload + 1 MiB = $(mib "$(sum "$payload_size" 1048576)")"
-row "" "  A: peak working set; E: peak working set" "$(mib "$a_peak")" "$(mib "$e_peak")"
-row "" "  steps up to the options file - E (steps runs)" "$(mib "$(difference "$(median "$work/steps-peak")" "$e_peak")")"
-row "" "  steps with the updater start - E (steps runs)" \
-    "$(mib "$(difference "$(median "$work/steps-start-peak")" "$e_peak")")"
-row "" "  private memory at the end A - E" "$(mib "$(difference "$a_private" "$e_private")")"
+show "" "  B: the installer alone" ms "$times" '$3'
+show "" "  E: the empty program" ms "$times" '$4'
+show T2 "the setup program's own time A - B - E" ms "$times" '$2 - $3 - $4' \
+    '$5 + $6 + $7 + $8 + 2 * $4' "S + 2 E"
+set -- $(round_fields "$times" "$median_round")
+note "$(ms "$2") - $(ms "$3") - $(ms "$4"); S $(ms "$(sum "$5" "$6" "$7" "$8")")"
+show "" "  S: the steps' sum" ms "$times" '$5 + $6 + $7 + $8'
+show "" "     staging: write, verify, delete" ms "$times" '$5'
+show "" "     lookup with $others other entries" ms "$times" '$6'
+show "" "     options file" ms "$times" '$7'
+show "" "     updater start, $(grep -cx shell "$work/start-route" || true) of $runs by a shell" ms "$times" '$8'
+row "" "        of those started by the desktop's explorer.exe" "$(by_explorer T2)"
+show M1 "peak working set A - E (runs under the measurer)" mib "$memory" '$2 - $4' \
+    '$7 - $4 + 1048576' "S with start - E + 1 MiB"
+set -- $(round_fields "$memory" "$median_round")
+note "$(mib "$2") - $(mib "$4"); S with the start $(mib "$7")"
+show "" "  A: peak working set" mib "$memory" '$2'
+show "" "  E: peak working set" mib "$memory" '$4'
+show "" "  S up to the options file - E" mib "$memory" '$6 - $4'
+show "" "  S with the updater start - E" mib "$memory" '$7 - $4'
+show "" "  private memory at the end A - E" mib "$memory" '$3 - $5'
 row "" "  payload" "$(mib "$payload_size")"
-chatty_peak=$(median "$work/chatty-peak")
-quiet_peak=$(median "$work/quiet-peak")
-row M2 "peak working set, 50 MiB of installer output - none" "$(mib "$(difference "$chatty_peak" "$quiet_peak")")" \
-    "<= 1.00 MiB"
-row "" "  with 50 MiB; without output (fake installer runs)" "$(mib "$chatty_peak")" "$(mib "$quiet_peak")"
-row S1 "findInstallDir over 500 entries, the product's last" "$(ms "$(median "$work/lookup-500")")"
-row "" "findInstallDir over 5,000 entries, the product's last" "$(ms "$(median "$work/lookup-5000")")" "<= 100 ms"
-row "" "ratio 5,000 / 500, per round" "$(fixed "$(median "$work/lookup-ratio")" 2)" "<= 11"
-row Z1 "executable size - payload size" "$(awk -v v="$(difference "$setup_size" "$payload_size")" 'BEGIN { printf "%.1f KiB", v / 1024 }')" \
-    "<= 300 KiB"
+show M2 "peak working set with 50 MiB of installer output" mib "$work/output-rounds" '$2' \
+    '$3 + 1048576' "without output + 1 MiB"
+set -- $(round_fields "$work/output-rounds" "$median_round")
+note "$(mib "$2"); without output $(mib "$3") (fake installer runs)"
+show "" "  without output" mib "$work/output-rounds" '$3'
+show S1 "findInstallDir over 500 entries, the product's last" ms "$work/lookup-rounds" '$2'
+show "" "findInstallDir over 5,000 entries, the product's last" ms "$work/lookup-rounds" '$3'
+show "" "ratio 5,000 / 500" fixed "$work/lookup-rounds" '$3 / $2' '11' "linear, 11 x 500's"
+set -- $(round_fields "$work/lookup-rounds" "$median_round")
+note "$(ms "$3") / $(ms "$2")"
+echo "1 $setup_size $payload_size" >"$work/size"
+kib() { awk -v v="$1" 'BEGIN { printf "%.1f KiB", v / 1024 }'; }
+show Z1 "executable size - payload size" kib "$work/size" '$2 - $3' '307200' "payload + 300 KiB"

@@ -18,7 +18,11 @@ desktop=$root/tools/desktop.sh
 # Wine sees the Linux file system as drive Z:.
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 rm -rf "$prefix" "$prefix.lock"
+# Whatever ends the demo (its end, a failure, Ctrl-C), its X display and
+# wineserver end with it.
 trap '"$desktop" "$prefix" stop' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 echo
 echo "== Starting a desktop in a new Wine prefix ($prefix)"

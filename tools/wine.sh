@@ -56,7 +56,11 @@ ensure() {
     (
         flock 9
         if [ ! -f "$prefix/.zek-ready" ]; then
-            wineboot -i >/dev/null 2>&1
+            if ! booted=$(wineboot -i 2>&1); then
+                echo "wine.sh: wineboot could not create the prefix $prefix:" >&2
+                printf '%s\n' "$booted" >&2
+                exit 1
+            fi
             # Without an X display, windows are created off-screen.
             wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "${ZEK_WINE_GRAPHICS:-null}" /f \
                 >/dev/null 2>&1

@@ -173,7 +173,9 @@ class ReleaseBuild(unittest.TestCase):
             self.assertFalse(replacement[2:] in embedded, "the replacement was embedded")
             self.assertTrue(self.payload_bytes in embedded, "the pinned installer is not embedded")
 
-    def test_deletes_a_program_linked_from_a_replaced_object_file(self):
+    def test_refuses_a_program_linked_from_a_replaced_object_file_and_embeds_again(self):
+        code, output = self.rebuild()
+        self.assertEqual(code, 0, output)
         self.addCleanup(self.put_back, "zek_setup_program-installer.obj")
         object_file = os.path.join(self.build, "zek_setup_program-installer.obj")
         with open(object_file, "rb") as file:
@@ -191,6 +193,12 @@ class ReleaseBuild(unittest.TestCase):
         self.assertIn(self.pinned, output)
         self.assertFalse(os.path.exists(os.path.join(self.build, PROGRAM)))
         self.assertFalse(os.path.exists(os.path.join(self.build, "zek_setup_program-installer.txt")))
+        self.assertIn("the next build embeds the installer again", output)
+
+        code, output = self.rebuild()
+        self.assertEqual(code, 0, output)
+        with open(os.path.join(self.build, PROGRAM), "rb") as file:
+            self.assertTrue(file.read() == self.program_bytes, "the rebuilt program is not the first one")
 
 
 class EmbeddingStep(unittest.TestCase):

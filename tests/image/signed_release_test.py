@@ -1,21 +1,28 @@
 #!/usr/bin/python3
 """The signed release: with a code-signing key (of a throwaway CA made here),
 the release build signs the setup program, which then verifies against that
-CA, still installs the stand-in product under Wine, passes the image checks
-and, with its signature removed, is the unsigned build byte for byte; with a
-timestamp service it carries that service's timestamp; bad signing input
-fails the build, naming the cause, and leaves no program; the password
-appears nowhere.
+CA, still installs the stand-in product under Wine, passes the image checks,
+keeps the unsigned program's file mode and, with its signature removed, is
+the unsigned build byte for byte; with a timestamp service it carries that
+service's timestamp; bad signing input, and a signing tool that signs
+wrongly, fail the build, naming the cause, and leave no program; a build
+killed while it signs leaves no unsigned program that a later build takes
+for done; the password appears nowhere, not even on a command line or in an
+environment while signing runs.
 
     signed_release_test.py <cmake> <source folder> <stand-in installer> <scratch folder>
                            <manifest> <manifest carrier> <wine.sh> <prefix> <setup run test> <box reader>
 """
+import glob
 import hashlib
 import os
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -25,12 +32,46 @@ import signingkeys
  BOX_READER) = sys.argv[1:11]
 IMAGE_TEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "image_test.py")
 PROGRAM = "ZEKFirmwareUpdateTool-2.2.1-Setup.exe"
-SIGNING = ("ZEK_SIGNING_PKCS12", "ZEK_SIGNING_PASSWORD_FILE", "ZEK_SIGNING_TIMESTAMP_URL", "ZEK_SIGNING_TIMEOUT")
+SIGNING = ("ZEK_SIGNING_PKCS12", "ZEK_SIGNING_PASSWORD_FILE", "ZEK_SIGNING_TIMESTAMP_URL", "ZEK_SIGNING_TIMEOUT",
+           "ZEK_OSSLSIGNCODE", "ZEK_OPENSSL")
+OSSLSIGNCODE = shutil.which("osslsigncode")
+OPENSSL = shutil.which("openssl")
 
 
 def run(*arguments, **options):
     done = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **options)
     return done.returncode, done.stdout
+
+
+# A stand-in for a signing tool: it runs the real one, but with its mode
+# wait it waits half a second first (with its command line and environment
+# as the build gave them); as osslsigncode, with drop_timestamp it signs
+# without the timestamp asked for, with other_bytes it signs a copy of the
+# program with one byte changed, and with fail it writes part of its output
+# and fails.
+SIGNING_STAND_IN = """#!%(python)s
+import os, sys, time
+arguments = sys.argv[1:]
+if "%(mode)s" == "wait":
+    time.sleep(0.5)
+elif arguments[0] == "sign":
+    if "%(mode)s" == "drop_timestamp":
+        at = arguments.index("-ts")
+        del arguments[at:at + 2]
+    elif "%(mode)s" == "other_bytes":
+        at = arguments.index("-in") + 1
+        with open(arguments[at], "rb") as file:
+            data = bytearray(file.read())
+        data[0x4e] ^= 0x20
+        arguments[at] = arguments[at] + ".changed"
+        with open(arguments[at], "wb") as file:
+            file.write(data)
+    elif "%(mode)s" == "fail":
+        with open(arguments[arguments.index("-out") + 1], "wb") as file:
+            file.write(b"MZ")
+        sys.exit(1)
+os.execv("%(tool)s", ["%(tool)s"] + arguments)
+"""
 
 
 def setUpModule():
@@ -55,20 +96,47 @@ def tearDownModule():
     shutil.rmtree(folder)
 
 
+def build_command():
+    return (CMAKE, "--build", build, "--target", "zek_setup_program")
+
+
+def leftovers():
+    """The signing step's own files beside the program."""
+    return sorted(os.path.basename(name) for name in glob.glob(program + ".*"))
+
+
 class SignedRelease(unittest.TestCase):
-    def signed_build(self, **settings):
+    def configure(self, **settings):
         """Configures the build with these signing settings (the others
-        cleared) and builds the program; the password is in no output."""
+        cleared, the real signing tools)."""
         values = {"ZEK_SIGNING_PKCS12": keys.path("code_signing.p12"),
-                  "ZEK_SIGNING_PASSWORD_FILE": keys.password_file, "ZEK_SIGNING_TIMEOUT": "120"}
+                  "ZEK_SIGNING_PASSWORD_FILE": keys.password_file, "ZEK_SIGNING_TIMEOUT": "120",
+                  "ZEK_OSSLSIGNCODE": OSSLSIGNCODE, "ZEK_OPENSSL": OPENSSL}
         values.update(settings)
         code, output = run(CMAKE, build, *("-D%s=%s" % (name, values.get(name, "")) for name in SIGNING))
+        self.assertNotIn(keys.password, output)
+        return code, output
+
+    def signed_build(self, wrapper=(), **settings):
+        """Configures the build with these signing settings and builds the
+        program (the build's command behind wrapper); the password is in no
+        output."""
+        code, output = self.configure(**settings)
         configured = code == 0
         if configured:
-            code, built = run(CMAKE, "--build", build, "--target", "zek_setup_program")
+            code, built = run(*wrapper, *build_command())
             output += built
         self.assertNotIn(keys.password, output)
         return code, output, configured
+
+    def assert_signed(self, timestamped=False):
+        checks = ["-TSA-CAfile", keys.path("ca.pem")] if timestamped else []
+        code, output = run("osslsigncode", "verify", "-CAfile", keys.path("ca.pem"), *checks, "-in", program)
+        self.assertEqual(code, 0, output)
+        self.assertIn("Signature verification: ok", output)
+        if timestamped:
+            self.assertIn("Timestamp Server Signature verification: ok", output)
+        self.assert_unsigned_underneath()
 
     def program_bytes(self):
         with open(program, "rb") as file:
@@ -95,6 +163,9 @@ class SignedRelease(unittest.TestCase):
 
         code, output = run("/usr/bin/python3", IMAGE_TEST, program, MANIFEST, MANIFEST_CARRIER, "signed")
         self.assertEqual(code, 0, output)
+        linked = program[:-len(".exe")] + "-linked.exe"
+        self.assertEqual(stat.S_IMODE(os.stat(program).st_mode), stat.S_IMODE(os.stat(linked).st_mode))
+        self.assertTrue(os.access(program, os.X_OK))
 
     def test_still_installs_the_product_under_wine(self):
         code, output, _ = self.signed_build()
@@ -146,6 +217,128 @@ class SignedRelease(unittest.TestCase):
                 # A setting refused when configuring builds nothing.
                 if configured:
                     self.assertEqual([name for name in os.listdir(build) if name.startswith(PROGRAM)], [])
+
+    def test_password_files_as_editors_write_them(self):
+        def password_file(name, content, mode=0o600):
+            path = keys.path(name)
+            with open(path, "wb") as file:
+                file.write(content)
+            os.chmod(path, mode)
+            return path
+
+        windows = password_file("password-crlf", keys.password.encode() + b"\r\n")
+        code, output, _ = self.signed_build(ZEK_SIGNING_PASSWORD_FILE=windows)
+        self.assertEqual(code, 0, output)
+        self.assert_signed()
+
+        # As root, the build runs without root's override of file permissions.
+        unprivileged = ("setpriv", "--bounding-set", "-dac_override,-dac_read_search") if os.geteuid() == 0 else ()
+        cases = (
+            ("empty", password_file("password-empty", b""), (), "the password file is empty"),
+            ("only a line end", password_file("password-line-end", b"\r\n"), (), "the password file is empty"),
+            ("unreadable", password_file("password-unreadable", keys.password.encode(), 0), unprivileged,
+             os.strerror(13)),
+        )
+        for case, path, wrapper, cause in cases:
+            with self.subTest(case):
+                code, output, _ = self.signed_build(wrapper, ZEK_SIGNING_PASSWORD_FILE=path)
+                self.assertNotEqual(code, 0, output)
+                self.assertIn(cause, output)
+                self.assertIn(path, output)
+                self.assertFalse(os.path.exists(program))
+
+    def test_signing_tool_that_signs_wrongly_fails_the_build(self):
+        """A stand-in for osslsigncode that signs, but not as asked: each of
+        the build's checks of the signed file refuses it."""
+        service = signingkeys.TimestampService(keys)
+        self.addCleanup(service.close)
+        cases = (
+            ("no timestamp although asked for", 'drop_timestamp', "carries no timestamp"),
+            ("other bytes under the signature", 'other_bytes', "not the checked one underneath"),
+            ("a failure after writing part of its output", 'fail', "osslsigncode could not sign it"),
+        )
+        for case, mode, cause in cases:
+            with self.subTest(case):
+                code, output, _ = self.signed_build()
+                self.assertEqual(code, 0, output)
+                stand_in = self.signing_stand_in(OSSLSIGNCODE, mode)
+                code, output, _ = self.signed_build(ZEK_OSSLSIGNCODE=stand_in, ZEK_SIGNING_TIMESTAMP_URL=service.url)
+                self.assertNotEqual(code, 0, output)
+                self.assertIn(cause, output)
+                self.assertFalse(os.path.exists(program), "a program was left under the final name")
+                self.assertEqual(leftovers(), [])
+
+    def signing_stand_in(self, tool, mode):
+        path = keys.path("%s-%s" % (os.path.basename(tool), mode))
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(SIGNING_STAND_IN % {"python": sys.executable, "tool": tool, "mode": mode})
+        os.chmod(path, 0o755)
+        return path
+
+    def test_a_build_stopped_while_signing_leaves_no_unsigned_program(self):
+        """The build is stopped while the timestamp service holds its request;
+        the program under the final name is then signed or absent, and the
+        next build with the same settings signs it."""
+        for number in (signal.SIGKILL, signal.SIGTERM):
+            with self.subTest(signal.Signals(number).name):
+                service = signingkeys.TimestampService(keys, stalling=True)
+                self.addCleanup(service.close)
+                code, output = self.configure(ZEK_SIGNING_TIMESTAMP_URL=service.url)
+                self.assertEqual(code, 0, output)
+                building = subprocess.Popen(build_command(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                            text=True, start_new_session=True)
+                self.assertTrue(service.arrived.wait(60), "signing never asked for a timestamp")
+                # A CI job that is cancelled or times out ends the whole build.
+                os.killpg(building.pid, number)
+                stopped_output = building.communicate()[0]
+                self.assertNotEqual(building.returncode, 0, stopped_output)
+                # The previous program (signed without a timestamp) may stay.
+                if os.path.exists(program):
+                    self.assert_signed()
+                if number != signal.SIGKILL:
+                    self.assertEqual(leftovers(), [], stopped_output)
+
+                service.release()
+                code, output = run(*build_command())
+                self.assertEqual(code, 0, output)
+                self.assertIn("signed with a timestamp from " + service.url, output)
+                self.assert_signed(timestamped=True)
+                self.assertEqual(leftovers(), [])
+
+    def test_password_is_on_no_command_line_and_in_no_environment_while_signing(self):
+        """Each signing tool is a stand-in that waits before it runs the real
+        one, so that what the build gave it can be seen while it waits."""
+        stand_ins = [self.signing_stand_in(tool, "wait") for tool in (OPENSSL, OSSLSIGNCODE)]
+        code, output = self.configure(ZEK_OPENSSL=stand_ins[0], ZEK_OSSLSIGNCODE=stand_ins[1])
+        self.assertEqual(code, 0, output)
+        password = keys.password.encode()
+        seen, found, done = set(), [], threading.Event()
+
+        def watch():
+            while not done.is_set():
+                for place in glob.glob("/proc/[0-9]*"):
+                    for name in ("cmdline", "environ"):
+                        try:
+                            with open(os.path.join(place, name), "rb") as file:
+                                content = file.read()
+                        except OSError:
+                            continue
+                        if password in content:
+                            found.append((place, name, content))
+                        seen.update(stand_in for stand_in in stand_ins if stand_in.encode() in content)
+                time.sleep(0.002)
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            code, output = run(*build_command())
+        finally:
+            done.set()
+            watcher.join()
+        self.assertEqual(code, 0, output)
+        self.assertEqual(seen, set(stand_ins), "a signing tool was never seen running")
+        self.assertEqual(found, [])
+        self.assert_signed()
 
     def test_password_is_in_no_file_of_the_build(self):
         code, output, _ = self.signed_build()

@@ -76,10 +76,16 @@ class Keys:
 
 class TimestampService:
     """An RFC 3161 service on 127.0.0.1 that answers with openssl ts -reply;
-    with answering=False one that takes requests and never answers."""
+    with answering=False one that takes requests and never answers; with
+    stalling=True one that holds each request until release() is called
+    (arrived is set once a request is held)."""
 
-    def __init__(self, keys, answering=True):
+    def __init__(self, keys, answering=True, stalling=False):
         self.requests = 0
+        self.arrived = threading.Event()
+        self.released = threading.Event()
+        if not stalling:
+            self.released.set()
         if not answering:
             self.socket = socket.create_server(("127.0.0.1", 0))
             self.url = "http://127.0.0.1:%d/" % self.socket.getsockname()[1]
@@ -96,14 +102,19 @@ class TimestampService:
             def do_POST(self):
                 query = self.rfile.read(int(self.headers["Content-Length"]))
                 service.requests += 1
+                service.arrived.set()
+                service.released.wait(120)
                 reply = subprocess.run(["openssl", "ts", "-reply", "-config", config, "-queryfile", "/dev/stdin",
                                         "-out", "/dev/stdout"], input=query, stdout=subprocess.PIPE,
                                        stderr=subprocess.DEVNULL).stdout
-                self.send_response(200)
-                self.send_header("Content-Type", "application/timestamp-reply")
-                self.send_header("Content-Length", str(len(reply)))
-                self.end_headers()
-                self.wfile.write(reply)
+                try:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/timestamp-reply")
+                    self.send_header("Content-Length", str(len(reply)))
+                    self.end_headers()
+                    self.wfile.write(reply)
+                except OSError:
+                    pass  # the signing tool that asked was stopped
 
             def log_message(self, *arguments):
                 pass
@@ -112,7 +123,11 @@ class TimestampService:
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
+    def release(self):
+        self.released.set()
+
     def close(self):
+        self.released.set()
         if self.server:
             self.server.shutdown()
             self.server.server_close()
