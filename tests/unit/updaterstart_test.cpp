@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/processtoken.h"
+
 namespace {
 
 std::vector<unsigned char> sidBytes(const char* text) {
@@ -78,5 +80,25 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"SystemWhoseStartFails", "S-1-5-18", std::nullopt, SessionUserStart::failed,
                   {"signed-in user " + kUpdater + " in " + kFolder}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Wine runs every program as its own user, never as SYSTEM.
+TEST(ProcessTokenUser, IsTheWholeSidOfTheRunsUser) {
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    unsigned char buffer[256];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &needed));
+    CloseHandle(token);
+    char* text = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text));
+    const std::string expected = text;
+    LocalFree(text);
+
+    const std::vector<unsigned char> user = processTokenUser();
+
+    EXPECT_EQ(user, sidBytes(expected.c_str())) << expected;
+    EXPECT_FALSE(isLocalSystem(user));
+    EXPECT_TRUE(isLocalSystem(sidBytes("S-1-5-18")));
+}
 
 }  // namespace
