@@ -35,9 +35,16 @@ TEST(RunGuard, WaitForAnotherRunEndsAtItsBound) {
     OtherHolder otherRun(kOneRunAtATime, kAnotherRun);
     ASSERT_TRUE(otherRun.holds()) << otherRun.error();
 
+    // So that a wait without this bound ends too, and is seen.
+    std::thread otherRunEnds([&] {
+        Sleep(5000);
+        otherRun.release();
+    });
+
     const DWORD start = GetTickCount();
     takeRunGuard(300);
     const DWORD took = GetTickCount() - start;
+    otherRunEnds.join();
 
     EXPECT_EQ(runGuard().outcome, MutexWait::timedOut);
     EXPECT_FALSE(runGuard().held.valid());
