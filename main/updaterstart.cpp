@@ -22,7 +22,7 @@ SessionUserStart startAsSignedInUser(const std::string& updater, const std::stri
 
 }  // namespace
 
-const UpdaterStartRoutes& programsUpdaterStartRoutes() {
+const UpdaterStartRoutes& ownUpdaterStartRoutes() {
     static const UpdaterStartRoutes routes{launchAsDesktopUser, startUpdaterDirectly, startAsSignedInUser,
                                            reportUpdaterNotStartedEvent};
     return routes;

@@ -7,8 +7,8 @@
 #include "common/error.h"
 #include "platform/sessionuser.h"
 
-// The ways the updater can be started: the program's own, unless a test
-// gives others. Each takes the updater's path.
+// The ways the updater can be started, each given the updater's path: the
+// program's own, unless a test gives others.
 struct UpdaterStartRoutes {
     // Through the desktop's shell, as the desktop's user (launchAsDesktopUser).
     std::function<Status(const std::string& updater)> desktopShell;
@@ -20,7 +20,10 @@ struct UpdaterStartRoutes {
     std::function<void(const std::string& installFolder)> notStarted;
 };
 
-const UpdaterStartRoutes& programsUpdaterStartRoutes();
+// The program's own routes: launchAsDesktopUser, startUpdaterDirectly, the
+// start as the user signed in at the run's session (startAsSessionUser) and
+// reportUpdaterNotStartedEvent.
+const UpdaterStartRoutes& ownUpdaterStartRoutes();
 
 // Whether `sid` (the bytes of a SID) is LocalSystem's, S-1-5-18.
 bool isLocalSystem(const std::vector<unsigned char>& sid);
@@ -31,4 +34,4 @@ bool isLocalSystem(const std::vector<unsigned char>& sid);
 // never with its own rights, and when no one is signed in there, not at all,
 // and says so in the event log. A failed start is not reported.
 void startUpdater(const std::string& installFolder, const std::vector<unsigned char>& runUser,
-                  const UpdaterStartRoutes& routes = programsUpdaterStartRoutes());
+                  const UpdaterStartRoutes& routes = ownUpdaterStartRoutes());

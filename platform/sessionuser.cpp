@@ -38,8 +38,6 @@ BOOL destroyEnvironment(void* block) { return sessionUserCalls().destroyEnvironm
 
 using EnvironmentBlock = Unique<void*, &destroyEnvironment>;
 
-wchar_t kUsersDesktop[] = L"winsta0\\default";
-
 }  // namespace
 
 SessionUserStart startAsSessionUser(DWORD session, const std::string& application, const std::string& commandLine,
@@ -56,9 +54,10 @@ SessionUserStart startAsSessionUser(DWORD session, const std::string& applicatio
     EnvironmentBlock environment;
     if (!calls.createEnvironment(environment.put(), token.get(), FALSE)) return SessionUserStart::failed;
 
+    wchar_t usersDesktop[] = L"winsta0\\default";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    startup.lpDesktop = kUsersDesktop;
+    startup.lpDesktop = usersDesktop;
     PROCESS_INFORMATION started{};
     if (!calls.createProcessAsUser(token.get(), wideApplication->c_str(), wideCommandLine->data(), nullptr, nullptr,
                                    FALSE, CREATE_UNICODE_ENVIRONMENT, environment.get(), wideFolder->c_str(), &startup,

@@ -220,38 +220,13 @@ TEST_F(FakeInstallerRun, RunWaitsWhileAnotherRunHoldsTheName) {
     EXPECT_GE(took, kOtherRunMs) << "the run went on while another held the name";
 }
 
-struct BoxSearch {
-    DWORD processId;
-    bool found;
-};
-
-BOOL CALLBACK matchBox(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<BoxSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t title[64];
-    search->found = owner == search->processId && GetWindowTextW(window, title, 64) > 0 &&
-                    std::wstring(title) == L"ZEK Firmware Update Tool 2.2.1 Setup";
-    return !search->found;
-}
-
-// Whether `process` shows the setup program's box within half a minute.
-bool showsItsBox(const UniqueHandle& process) {
-    BoxSearch search{GetProcessId(process.get()), false};
-    for (int tries = 0; tries < 300 && !search.found; ++tries) {
-        EnumWindows(matchBox, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) Sleep(100);
-    }
-    return search.found;
-}
-
 // A first run's box left open, on a locked screen say: a second start does
 // not wait for someone to answer it.
 TEST_F(FakeInstallerRun, SecondStartGoesOnWhileTheFirstRunsBoxIsUp) {
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
     UniqueHandle firstRun = startProgram(program, "");
     ASSERT_TRUE(firstRun.valid());
-    ASSERT_TRUE(showsItsBox(firstRun)) << "the first run showed no box";
+    ASSERT_TRUE(showsBox(firstRun)) << "the first run showed no box";
 
     const ScratchFolder secondWork("zekwork");
     const DWORD start = GetTickCount();

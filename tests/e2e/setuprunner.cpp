@@ -123,6 +123,12 @@ SetupOutcome runSetupOnNewDesktop(const std::string& program, const std::string&
     return runSetupThroughStationRun(program, workFolder, "--create-desktop \"" + desktop + "\"");
 }
 
+bool showsBox(const UniqueHandle& process) {
+    const UniqueHandle reader =
+        startProgram(programFromEnvironment("ZEK_BOX_READER"), "--wait " + std::to_string(GetProcessId(process.get())));
+    return reader.valid() && waitForExit(reader, "the box reader") == 0;
+}
+
 SetupOutcome readBoxAndWait(UniqueHandle process, const std::string& workFolder) {
     return finishRun(std::move(process), false, workFolder);
 }

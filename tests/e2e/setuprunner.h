@@ -40,6 +40,10 @@ SetupOutcome runSetupOnDesktop(const std::string& program, const std::string& wo
 SetupOutcome runSetupOnNewDesktop(const std::string& program, const std::string& workFolder,
                                   const std::string& desktop);
 
+// Whether the setup program running as `process` shows its box (the box
+// reader waits for it, for a minute at most), which stays up.
+bool showsBox(const UniqueHandle& process);
+
 // As runSetup, for a setup program that is already running as `process`.
 SetupOutcome readBoxAndWait(UniqueHandle process, const std::string& workFolder);
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,27 +16,12 @@
 #include "platform/handle.h"
 #include "platform/windowstation.h"
 #include "support/noleak.h"
+#include "support/proberecord.h"
 #include "support/scratch.h"
 
 namespace {
 
 std::wstring wide(const std::string& text) { return toUtf16(text).value(); }
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) out.push_back(line);
-    return out;
-}
-
-template <typename Condition>
-bool eventually(Condition done) {
-    for (int i = 0; i < 200; ++i) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
 
 // A variable of the user's own environment (HKCU\Environment), which the
 // setup program's environment does not have, for the test's duration.
@@ -82,9 +66,9 @@ TEST(SessionUserStart, StartsTheUpdaterInItsFolderWithTheUsersEnvironmentAndNoHa
     ASSERT_EQ(started, SessionUserStart::started);
     ASSERT_TRUE(eventually([&] {
         const std::string text = readFileBytes(record);
-        return !text.empty() && text.back() == '\n' && lines(text).size() == 4;
+        return !text.empty() && text.back() == '\n' && recordLines(text).size() == 4;
     })) << "the updater did not start with the user's environment";
-    const std::vector<std::string> recorded = lines(readFileBytes(record));
+    const std::vector<std::string> recorded = recordLines(readFileBytes(record));
     EXPECT_EQ(recorded[0], "\"" + updater + "\"");
     EXPECT_EQ(recorded[1], updater);
     EXPECT_EQ(recorded[3], "cwd=" + install.path());
