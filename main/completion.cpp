@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "common/paths.h"
 #include "installfolder/compatini.h"
 #include "installfolder/installdir.h"
-#include "launch/desktoplaunch.h"
-#include "main/directstart.h"
 #include "main/errorbox.h"
 #include "main/eventreport.h"
 #include "main/unattended.h"
+#include "main/updaterstart.h"
+#include "platform/processtoken.h"
 
 namespace {
 
@@ -25,12 +24,14 @@ void completeSetup() {
 
     if (const Status written = writeCompatIni(installFolder)) fatal(kCompatIniFailed + written->text);
 
-    if (unattendedRun()) {
-        reportUpdaterNotStartedEvent(installFolder);
-        return;
+    // The run has done its work: a failed updater start, also one that
+    // memory ran out for, does not change its outcome.
+    try {
+        if (unattendedRun()) {
+            reportUpdaterNotStartedEvent(installFolder);
+            return;
+        }
+        startUpdater(installFolder, processTokenUser());
+    } catch (...) {
     }
-    const std::string updater = joinPath(installFolder, updaterName);
-    // When no shell takes the start, the setup program starts the updater
-    // itself; whether that works does not change the run's outcome.
-    if (launchAsDesktopUser(updater)) startUpdaterDirectly(updater);
 }

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "main/errorboxroom.h"
 #include "main/eventreport.h"
+#include "main/runguard.h"
 #include "main/runstate.h"
 #include "main/unattended.h"
 #include "platform/boxmetrics.h"
@@ -52,8 +53,10 @@ std::string errorBoxBody(std::string_view message, std::string_view installerOut
 
 void fatal(const std::string& message, std::string_view installerOutput) {
     // Before the box, which may stay up for long: the copy is gone even when
-    // the process is ended meanwhile.
+    // the process is ended meanwhile, and a second start need not wait for
+    // someone to answer this box.
     deleteStagedCopyOfRun();
+    releaseRunGuard();
     // No one can answer a box in an unattended run: it would never return.
     // The event holds what a box shows where all of it fits.
     if (unattendedRun()) {

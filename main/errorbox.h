@@ -17,8 +17,8 @@ void messageBoxW(std::string_view text, unsigned flags);
 // characters (see fitTail); words too long for a line are broken.
 std::string errorBoxBody(std::string_view message, std::string_view installerOutput, const BoxFit& box);
 
-// Deletes the run's staged copy if there is one, shows the error box with
-// `message` and the end of `installerOutput` that fits on the screen (in an
-// unattended run, writes them to the event log instead), and ends the process
-// with exit code 1.
+// Deletes the run's staged copy if there is one, gives back the one-run
+// guard, shows the error box with `message` and the end of
+// `installerOutput` that fits on the screen (in an unattended run, writes
+// them to the event log instead), and ends the process with exit code 1.
 [[noreturn]] void fatal(const std::string& message, std::string_view installerOutput = {});

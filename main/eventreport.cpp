@@ -3,28 +3,56 @@
 #include <windows.h>
 
 #include "common/text.h"
-#include "main/errorbox.h"
 #include "platform/eventlog.h"
 
 namespace {
+
+// The error box's title.
+constexpr const wchar_t* kSource = L"ZEK Firmware Update Tool 2.2.1 Setup";
 
 // Without a message file of their own, events show only their text; the
 // numbers tell the two kinds apart in a filter.
 constexpr DWORD kFailureEvent = 1;
 constexpr DWORD kUpdaterNotStartedEvent = 2;
 
-void report(WORD type, DWORD eventId, const std::string& text) {
-    const auto source = toUtf16(kErrorBoxTitle);
-    const auto wideText = toUtf16(text);
-    reportEvent(source ? source->c_str() : nullptr, type, eventId, wideText ? wideText->c_str() : L"");
+constexpr std::size_t kLongestEventText = 31000;
+constexpr const wchar_t* kOutOfMemory = L"The setup ended because memory ran out.";
+
+bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void report(WORD type, DWORD eventId, std::string_view text) {
+    // Not written is as good as written for the run.
+    static_cast<void>(reportEvent(kSource, type, eventId, eventText(text).c_str()));
 }
 
 }  // namespace
 
-void reportFailureEvent(const std::string& message) { report(EVENTLOG_ERROR_TYPE, kFailureEvent, message); }
+std::wstring eventText(std::string_view text) {
+    std::string withoutNul;
+    withoutNul.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\0') withoutNul += c;
+    }
+    std::wstring wide = toUtf16(withoutNul).value_or(std::wstring());
+    if (wide.size() <= kLongestEventText) return wide;
+
+    // One unit for the "…"; a cut never parts a surrogate pair.
+    std::size_t head = (kLongestEventText - 1) / 2;
+    std::size_t tail = kLongestEventText - 1 - head;
+    if (isHighSurrogate(wide[head - 1])) --head;
+    if (isLowSurrogate(wide[wide.size() - tail])) --tail;
+    return wide.substr(0, head) + L"\u2026" + wide.substr(wide.size() - tail);
+}
+
+void reportFailureEvent(std::string_view message) { report(EVENTLOG_ERROR_TYPE, kFailureEvent, message); }
 
 void reportUpdaterNotStartedEvent(const std::string& installFolder) {
     report(EVENTLOG_INFORMATION_TYPE, kUpdaterNotStartedEvent,
            "Installed in " + installFolder +
                ". The updater was not started because no one is signed in at this desktop.");
+}
+
+void reportOutOfMemoryEvent() {
+    static_cast<void>(reportEvent(kSource, EVENTLOG_ERROR_TYPE, kFailureEvent, kOutOfMemory));
 }

@@ -1,14 +1,25 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // What an unattended run leaves in the Application event log instead of the
-// error box, with the box's title as the event's source.
+// error box, with the box's title as the event's source. Whether an event
+// could be written does not change the run's outcome.
 
 // One error event with `message`, the text the error box would show.
-// Whether it could be written does not change the run's outcome.
-void reportFailureEvent(const std::string& message);
+void reportFailureEvent(std::string_view message);
 
 // One information event: the product is installed in `installFolder`, and
 // the updater was not started because no one is signed in at this desktop.
 void reportUpdaterNotStartedEvent(const std::string& installFolder);
+
+// One error event with a fixed text: the run ended because memory ran out.
+// Allocates nothing.
+void reportOutOfMemoryEvent();
+
+// The string an event carries for `text`: without NUL characters, which
+// would end it early, and at most 31,000 UTF-16 units long, below what
+// ReportEventW takes (31,839); a longer text keeps its beginning, where
+// the reason is, and its end, joined by "…".
+std::wstring eventText(std::string_view text);

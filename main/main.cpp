@@ -2,7 +2,6 @@
 // completes the installation (compatibility file, updater start) and reports
 // any failure in one error box with exit code 1 (in an unattended run, in the
 // event log).
-#include <cstdint>
 #include <string>
 
 #include "installer/innerinstaller.h"
@@ -11,10 +10,10 @@
 #include "installer/writetemp.h"
 #include "main/completion.h"
 #include "main/errorbox.h"
+#include "main/runguard.h"
 #include "main/runstate.h"
 #include "main/unattended.h"
 #include "platform/dllsearch.h"
-#include "platform/mutex.h"
 
 namespace {
 
@@ -22,18 +21,8 @@ constexpr const char* kStagingPattern = "zek22_inner_*.exe";
 const std::string kStagingFailed = "Could not stage installer: ";
 const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n";
 
-// Two runs at once would run two installers on the same product. Users see
-// nothing of a run until the updater opens, so they start the program again:
-// a second start waits for the first run to end, in any session, for this
-// long at most. Only an elevated program or the system can own the name as
-// the program makes it; one that another account made first is not waited
-// for. Whatever the wait's outcome, the run goes on: the guard can delay a
-// run, never prevent it.
-constexpr const wchar_t* kOneRunAtATime = L"Global\\ZEK Firmware Update Tool 2.2.1 Setup";
-constexpr std::uint32_t kLongestWaitForAnotherRunMs = 10 * 60 * 1000;
-
 void runSetup() {
-    const MutexTurn ownTurn = waitForNamedMutex(kOneRunAtATime, kLongestWaitForAnotherRunMs);
+    takeRunGuard();
 
     auto staged = writeTemp(kStagingPattern, innerInstaller(), stagedCopyOfRun());
     if (staged.error) fatal(kStagingFailed + staged.error->text);
@@ -53,6 +42,7 @@ void runSetup() {
     completeSetup();
 
     deleteStagedCopyOfRun();
+    releaseRunGuard();
 }
 
 }  // namespace

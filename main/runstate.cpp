@@ -4,6 +4,9 @@
 
 #include "installer/stagedcopy.h"
 #include "installer/writetemp.h"
+#include "main/eventreport.h"
+#include "main/runguard.h"
+#include "main/unattended.h"
 
 TempFileClaim& stagedCopyOfRun() {
     static TempFileClaim claim;
@@ -17,5 +20,8 @@ void deleteStagedCopyOfRun() {
 
 void abandonRun() {
     deleteStagedCopyOfRun();
+    releaseRunGuard();
+    // Without it, an agent that ran the program would see only the exit code.
+    if (unattendedRun()) reportOutOfMemoryEvent();
     ExitProcess(1);
 }

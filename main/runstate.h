@@ -11,7 +11,8 @@ TempFileClaim& stagedCopyOfRun();
 void deleteStagedCopyOfRun();
 
 // Ends a run that cannot go on and has no text to show: the staged copy
-// deleted, exit code 1. For what nothing else in the program handles, a C++
-// exception (in practice, memory has run out), where forming a message
-// would need memory too.
+// deleted, the one-run guard given back, in an unattended run an error event
+// that says that memory ran out, exit code 1. For what nothing else in the
+// program handles, a C++ exception (in practice, memory has run out), where
+// forming a message would need memory too.
 [[noreturn]] void abandonRun();

@@ -3,12 +3,26 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
-// An unattended run is one that a management agent started, as SYSTEM, on a
-// window station that no user sees or in session 0, where no user has been
-// signed in since Windows Vista. No one can answer a box there, and an
-// updater started there would run for no one, with SYSTEM's rights.
-bool isUnattended(bool windowStationVisible, std::optional<DWORD> sessionId);
+// Where a run takes place, as far as it tells who can see it.
+struct RunPlace {
+    bool stationVisible = false;               // its window station is one users see
+    std::optional<DWORD> session;              // its Remote Desktop Services session
+    std::optional<std::wstring> desktop;       // the name of its thread's desktop
+    std::optional<std::wstring> inputDesktop;  // the desktop that gets the user's input
+};
+
+// An unattended run is one that no user can see: a management agent started
+// it as SYSTEM on a window station that no user sees or in session 0, where
+// no user has been signed in since Windows Vista, or a packaging or kiosk
+// tool on a desktop of its own, which no one switches to, or on the secure
+// desktop of the sign-in screen. A run is attended only on a visible window
+// station, outside session 0, on the desktop that gets the user's input or
+// the one named "Default" (never "Winlogon"; names compared without letter
+// case). No one can answer a box in an unattended run, and an updater
+// started there would run for no one.
+bool isUnattended(const RunPlace& place);
 
 // Tells, once, at the start of the run, whether this run is unattended.
 void recogniseUnattendedRun();

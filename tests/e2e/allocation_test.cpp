@@ -30,32 +30,42 @@ protected:
 };
 
 // With the fake installer registering the product, so that a run that no
-// allocation fails in goes all the way to its end, exit code 0.
+// allocation fails in goes all the way to its end, exit code 0. One that
+// fails once the options file is written, in the updater's start, is a
+// failed start, which ends the run with exit code 0 too.
 TEST_F(FailingAllocations, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopy) {
     const std::string program = programFromEnvironment("ZEK_FAILING_ALLOCATION_SETUP_PROGRAM");
+    const std::string optionsFile = work.file("product") + "\\zekupdater.l4j.ini";
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + work.file("product"));
     const std::string countFile = work.file("allocations.txt");
     const ScopedEnvironment count("ZEK_ALLOCATION_COUNT", countFile);
 
     long failing = 1;
+    long allocations = 0;
+    int failedUpdaterStarts = 0;
     for (;; ++failing) {
         const std::string which = "allocation " + std::to_string(failing);
         const ScopedEnvironment fail("ZEK_FAILING_ALLOCATION", std::to_string(failing));
+        removeTree(countFile);
+        removeTree(optionsFile);
         const UniqueHandle run = startProgram(program, "");
         ASSERT_TRUE(run.valid());
         // A box would wait for a minute: no box reader.
         const DWORD exitCode = waitForExit(run, "the run whose " + which + " fails");
         ASSERT_EQ(stagedCopies(), std::vector<std::string>{}) << which << " failed";
-        if (exitCode == 0) break;
-        ASSERT_EQ(exitCode, 1u) << which << " failed";
         ASSERT_LT(failing, 1000) << "the runs keep failing";
+        if (exitCode == 1) continue;
+        ASSERT_EQ(exitCode, 0u) << which << " failed";
+        ASSERT_TRUE(fileExists(optionsFile)) << which << " failed, and the run ended well without its options file";
+        // The run that no failure reached made fewer allocations than the
+        // number of the one that was to fail.
+        allocations = std::stol("0" + readFileBytes(countFile));
+        if (allocations < failing) break;
+        ++failedUpdaterStarts;
     }
 
-    // The run that ended well made fewer allocations than the number of the
-    // one that was to fail: none of its failures went unnoticed before.
-    const long allocations = std::stol("0" + readFileBytes(countFile));
-    EXPECT_LT(allocations, failing);
     EXPECT_GT(allocations, 50) << "the copy of the program does not count its allocations";
+    EXPECT_GT(failedUpdaterStarts, 0) << "no allocation failed in the updater's start";
     RecordProperty("allocations", static_cast<int>(allocations));
 }
 

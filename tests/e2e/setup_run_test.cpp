@@ -220,6 +220,30 @@ TEST_F(FakeInstallerRun, RunWaitsWhileAnotherRunHoldsTheName) {
     EXPECT_GE(took, kOtherRunMs) << "the run went on while another held the name";
 }
 
+// A first run's box left open, on a locked screen say: a second start does
+// not wait for someone to answer it.
+TEST_F(FakeInstallerRun, SecondStartGoesOnWhileTheFirstRunsBoxIsUp) {
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:2");
+    UniqueHandle firstRun = startProgram(program, "");
+    ASSERT_TRUE(firstRun.valid());
+    ASSERT_TRUE(showsBox(firstRun)) << "the first run showed no box";
+
+    const ScratchFolder secondWork("zekwork");
+    const DWORD start = GetTickCount();
+    const SetupOutcome second = runSetup(program, secondWork.path());
+    const DWORD took = GetTickCount() - start;
+    const bool firstStillUp = WaitForSingleObject(firstRun.get(), 0) == WAIT_TIMEOUT;
+    const SetupOutcome first = readBoxAndWait(std::move(firstRun), work.path());
+
+    EXPECT_EQ(second.exitCode, 1u);
+    EXPECT_EQ(second.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 2\n\n");
+    EXPECT_LT(took, 10000u) << "the second start waited for the first run's box";
+    EXPECT_TRUE(firstStillUp);
+    EXPECT_EQ(first.exitCode, 1u);
+    EXPECT_TRUE(first.boxShown);
+    RecordProperty("secondStartMilliseconds", static_cast<int>(took));
+}
+
 // A standard user's program made the name first and holds it: the run goes
 // on at once and installs, whether the name's owner is another account or
 // the name cannot be opened at all.

@@ -72,6 +72,14 @@ SetupOutcome finishRun(UniqueHandle process, bool throughHelper, const std::stri
     return outcome;
 }
 
+SetupOutcome runSetupThroughStationRun(const std::string& program, const std::string& workFolder,
+                                       const std::string& desktopArguments) {
+    static const std::string stationRun = programFromEnvironment("ZEK_STATION_RUN");
+    return finishRun(
+        startProgram(stationRun, desktopArguments + " " + kStationRunLimitMs + " \"" + program + "\""), true,
+        workFolder);
+}
+
 }  // namespace
 
 UniqueHandle startProgram(const std::string& program, const std::string& arguments) {
@@ -107,9 +115,22 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
 
 SetupOutcome runSetupOnDesktop(const std::string& program, const std::string& workFolder,
                                const std::string& desktop) {
-    static const std::string stationRun = programFromEnvironment("ZEK_STATION_RUN");
-    return finishRun(startProgram(stationRun, "\"" + desktop + "\" " + kStationRunLimitMs + " \"" + program + "\""),
-                     true, workFolder);
+    return runSetupThroughStationRun(program, workFolder, "\"" + desktop + "\"");
+}
+
+SetupOutcome runSetupOnNewDesktop(const std::string& program, const std::string& workFolder,
+                                  const std::string& desktop) {
+    return runSetupThroughStationRun(program, workFolder, "--create-desktop \"" + desktop + "\"");
+}
+
+bool showsBox(const UniqueHandle& process) {
+    const UniqueHandle reader =
+        startProgram(programFromEnvironment("ZEK_BOX_READER"), "--wait " + std::to_string(GetProcessId(process.get())));
+    return reader.valid() && waitForExit(reader, "the box reader") == 0;
+}
+
+SetupOutcome readBoxAndWait(UniqueHandle process, const std::string& workFolder) {
+    return finishRun(std::move(process), false, workFolder);
 }
 
 std::string programFromEnvironment(const char* name) {

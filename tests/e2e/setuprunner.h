@@ -34,6 +34,19 @@ SetupOutcome runSetup(const std::string& program, const std::string& workFolder,
 SetupOutcome runSetupOnDesktop(const std::string& program, const std::string& workFolder,
                                const std::string& desktop);
 
+// As runSetupOnDesktop, on a desktop that the helper first makes on its own
+// window station (the interactive one), named as in "WinSta0\name", and
+// that no one sees.
+SetupOutcome runSetupOnNewDesktop(const std::string& program, const std::string& workFolder,
+                                  const std::string& desktop);
+
+// Whether the setup program running as `process` shows its box (the box
+// reader waits for it, for a minute at most), which stays up.
+bool showsBox(const UniqueHandle& process);
+
+// As runSetup, for a setup program that is already running as `process`.
+SetupOutcome readBoxAndWait(UniqueHandle process, const std::string& workFolder);
+
 // Starts `program` with the quoted program path and `arguments` as its
 // command line, in this process's environment; invalid when it cannot start.
 UniqueHandle startProgram(const std::string& program, const std::string& arguments);

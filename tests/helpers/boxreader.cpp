@@ -14,6 +14,9 @@
 //   boxreader.exe <process id of the setup program> <output file>
 //     ends with 0 when it read a box, 1 when the process ended without one,
 //     2 on bad arguments or a time-out;
+//   boxreader.exe --wait <process id of the setup program>
+//     waits until the program shows its box and leaves it up; ends with 0
+//     then, 1 when the process ended without one, 2 on a time-out;
 //   boxreader.exe --run <setup program> <output file>
 //     starts the program itself, waits for it, and ends with its exit code,
 //     or with 2 when it has not ended within a minute.
@@ -207,28 +210,36 @@ void writeFile(const std::wstring& path, const std::string& bytes) {
     CloseHandle(out);
 }
 
-// 0 when a box was read, 1 when the process ended without one, 2 on a time-out.
-int readBox(DWORD processId, const wchar_t* outputFile) {
+// The process's box once it shows one; null when the process ended first
+// (`ended` set) or at the time-out.
+HWND waitForBox(DWORD processId, bool& ended) {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
     const std::unique_ptr<void, decltype(&CloseHandle)> closeProcess(process, &CloseHandle);
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kGiveUpAfterMs) {
         Search search{processId, nullptr};
         EnumWindows(matchBox, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) {
-            Sleep(100);  // let the box finish filling in its controls
-            const std::string seen = placeOf(search.found) + "icon=" + iconOf(search.found) + "\n" +
-                                     "stagedcopies=" + std::to_string(stagedCopies()) + "\n";
-            writeFile(std::wstring(outputFile) + L".box", seen);
-            // Written last: once it is there, so is all the rest.
-            writeFile(outputFile, utf8(bodyOf(search.found)));
-            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-            return 0;
-        }
-        if (process == nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return 1;
+        if (search.found != nullptr) return search.found;
+        ended = process == nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        if (ended) return nullptr;
         Sleep(50);
     }
-    return 2;
+    return nullptr;
+}
+
+// 0 when a box was read, 1 when the process ended without one, 2 on a time-out.
+int readBox(DWORD processId, const wchar_t* outputFile) {
+    bool ended = false;
+    const HWND box = waitForBox(processId, ended);
+    if (box == nullptr) return ended ? 1 : 2;
+    Sleep(100);  // let the box finish filling in its controls
+    const std::string seen = placeOf(box) + "icon=" + iconOf(box) + "\n" +
+                             "stagedcopies=" + std::to_string(stagedCopies()) + "\n";
+    writeFile(std::wstring(outputFile) + L".box", seen);
+    // Written last: once it is there, so is all the rest.
+    writeFile(outputFile, utf8(bodyOf(box)));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return 0;
 }
 
 int runAndRead(const wchar_t* program, const wchar_t* outputFile) {
@@ -254,6 +265,11 @@ int runAndRead(const wchar_t* program, const wchar_t* outputFile) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"--run") return runAndRead(argv[2], argv[3]);
+    if (argc == 3 && std::wstring(argv[1]) == L"--wait") {
+        bool ended = false;
+        if (waitForBox(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), ended) != nullptr) return 0;
+        return ended ? 1 : 2;
+    }
     if (argc != 3) return 2;
     return readBox(static_cast<DWORD>(std::wcstoul(argv[1], nullptr, 10)), argv[2]);
 }

@@ -32,6 +32,8 @@
 //                  exit code 3
 //   word:N         write "a ", then a word of N letters (a to z in turn), then
 //                  " the end", then end with exit code 3
+//   nul            write "before", a NUL byte and "after", then end with
+//                  exit code 3
 //   chatty:MIB|FOLDER|UPDATER
 //                  as install:FOLDER|UPDATER, then write MIB mebibytes of
 //                  output and end with exit code 0
@@ -275,6 +277,7 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"lines:", 0) == 0) return writeShortLines(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
     if (behaviour.rfind(L"progress:", 0) == 0) return writeProgress(std::wcstoul(behaviour.c_str() + 9, nullptr, 10));
     if (behaviour.rfind(L"word:", 0) == 0) return writeLongWord(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
+    if (behaviour == L"nul") return writeOutput(std::string("before\0after", 12)) ? 3 : 98;
     if (behaviour.rfind(L"chatty:", 0) == 0) return installAndTalk(behaviour.substr(7));
     return 99;
 }

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/text.h"
 #include "platform/handle.h"
 #include "support/noleak.h"
+#include "support/proberecord.h"
 #include "support/scratch.h"
 
 namespace {
@@ -58,23 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
         QuotingCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
         QuotingCase{"", "\"\""}));
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) out.push_back(line);
-    return out;
-}
-
-// Waits until `done` holds, for at most ten seconds.
-template <typename Condition>
-bool eventually(Condition done) {
-    for (int i = 0; i < 200; ++i) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
-
 TEST(DirectStart, StartsTheUpdaterWithoutWaitingOnTheNullDeviceInTheSetupsFolderAndEnvironment) {
     const char* probe = std::getenv("ZEK_CHILD_PROBE");
     ASSERT_NE(probe, nullptr) << "ZEK_CHILD_PROBE names the child probe; run this test through ctest";
@@ -108,7 +91,7 @@ TEST(DirectStart, StartsTheUpdaterWithoutWaitingOnTheNullDeviceInTheSetupsFolder
     EXPECT_LT(took, 1500u) << "the start waited for the updater";
     ASSERT_TRUE(eventually([&] {
         const std::string text = readFileBytes(record);
-        return !text.empty() && text.back() == '\n' && lines(text).size() == 4;
+        return !text.empty() && text.back() == '\n' && recordLines(text).size() == 4;
     })) << "the updater did not start";
     const std::vector<std::string> expected = {
         "\"" + updater + "\"",
@@ -116,7 +99,7 @@ TEST(DirectStart, StartsTheUpdaterWithoutWaitingOnTheNullDeviceInTheSetupsFolder
         "stdin=char stdout=char stderr=char shared=no",
         "cwd=" + setupFolder.path(),
     };
-    EXPECT_EQ(lines(readFileBytes(record)), expected);
+    EXPECT_EQ(recordLines(readFileBytes(record)), expected);
     // The probe is done once its file can be deleted.
     ASSERT_TRUE(eventually([&] { return DeleteFileW(wide(updater).c_str()) != FALSE; }));
     EXPECT_EQ(WaitForSingleObject(event.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))

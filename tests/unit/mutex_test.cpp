@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/handle.h"
 #include "support/otherholder.h"
 
 namespace {
@@ -86,6 +87,19 @@ TEST_F(NamedMutex, FreeNameIsMadeForAdministratorsAndSystemOnlyAndHeldUntilTheTu
     // The mutex released and its handle closed with the turn: the name is
     // gone with its last handle.
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
+}
+
+// Closed first, the handle could not release the mutex any more: the
+// thread would keep it until it ends, and the next run wait for it.
+TEST_F(NamedMutex, EndOfTheTurnReleasesTheMutexBeforeClosingItsHandle) {
+    UniqueHandle keepsTheName;
+    {
+        const MutexTurn turn = waitForNamedMutex(name.c_str(), 1000);
+        ASSERT_TRUE(turn.held.valid());
+        keepsTheName.reset(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        ASSERT_TRUE(keepsTheName.valid());
+    }
+    EXPECT_TRUE(freeForAnotherThread(name));
 }
 
 TEST_F(NamedMutex, HeldByAnotherRunIsWaitedForUpToTheBound) {

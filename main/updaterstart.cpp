@@ -1,0 +1,58 @@
+#include "main/updaterstart.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "common/paths.h"
+#include "installfolder/installdir.h"
+#include "launch/desktoplaunch.h"
+#include "main/directstart.h"
+#include "main/eventreport.h"
+#include "platform/windowstation.h"
+
+namespace {
+
+SessionUserStart startAsSignedInUser(const std::string& updater, const std::string& folder) {
+    const auto session = processSessionId();
+    if (!session) return SessionUserStart::noSignedInUser;
+    return startAsSessionUser(*session, updater, quotedArgument(updater), folder);
+}
+
+}  // namespace
+
+const UpdaterStartRoutes& ownUpdaterStartRoutes() {
+    static const UpdaterStartRoutes routes{launchAsDesktopUser, startUpdaterDirectly, startAsSignedInUser,
+                                           reportUpdaterNotStartedEvent};
+    return routes;
+}
+
+bool isLocalSystem(const std::vector<unsigned char>& sid) {
+    const SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    constexpr std::size_t size = offsetof(SID, SubAuthority) + sizeof(DWORD);
+    if (sid.size() != size) return false;
+    SID read{};
+    std::memcpy(&read, sid.data(), size);
+    return read.Revision == SID_REVISION && read.SubAuthorityCount == 1 &&
+           std::memcmp(&read.IdentifierAuthority, &nt, sizeof(nt)) == 0 &&
+           read.SubAuthority[0] == SECURITY_LOCAL_SYSTEM_RID;
+}
+
+void startUpdater(const std::string& installFolder, const std::vector<unsigned char>& runUser,
+                  const UpdaterStartRoutes& routes) {
+    const std::string updater = joinPath(installFolder, updaterName);
+    // A service account's run on a user's desktop (a remote tool's "run as
+    // SYSTEM, interactively"): the desktop's shell is another account's, and
+    // both of the other ways would give the user an updater with SYSTEM's
+    // rights.
+    if (isLocalSystem(runUser)) {
+        if (routes.signedInUser(updater, installFolder) == SessionUserStart::noSignedInUser) {
+            routes.notStarted(installFolder);
+        }
+        return;
+    }
+    // When no shell takes the start, the setup program starts the updater
+    // itself.
+    if (routes.desktopShell(updater)) routes.direct(updater);
+}
