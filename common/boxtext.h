@@ -24,9 +24,9 @@ bool isLineEnd(char c);
 // Breaks each line that does not fit across the box into rows that do, with
 // a line feed behind each row but the last: a row ends behind the spaces
 // after its last word that fits, and a word (a run without spaces or line
-// ends; tabs belong to it, as the box does not wrap at them) wider than a
-// row of its own is broken within, as many characters to a row as fit, one
-// at least.
+// ends; tabs belong to it, as a box does not reliably wrap at them) wider
+// than a row of its own is broken within, as many characters to a row as
+// fit, one at least.
 std::string breakWideLines(std::string_view utf8, const std::function<bool(std::string_view)>& fitsAcross);
 
 // `head` followed by as much of the end of `tail` as the box shows: at most
