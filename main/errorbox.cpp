@@ -22,12 +22,17 @@ constexpr std::size_t kShownOutputLines = 40;
 constexpr std::size_t kShownOutputCharacters = 1200;
 
 // The box as the system's message font and the smallest monitor measure it.
+// A row with a tab is kept to the width the text is measured at, which the
+// box never wraps again: how it wraps tabbed text differs from one width to
+// the next. Other rows only need to leave the box within the work area; the
+// box wraps them at spaces in no more lines than that width gives.
 BoxFit screenBox(const MessageFontMeasure& font) {
     const TextRoom room = textRoom(font.screen());
     // A text that has no UTF-16 form is shown without a body, which fits.
     return {[&font, room](std::string_view row) {
                 const auto wide = toUtf16(row);
-                return !wide || font.lineWidth(*wide) <= room.lineWidth;
+                const int width = row.find('\t') == std::string_view::npos ? room.widestLine : room.lineWidth;
+                return !wide || font.lineWidth(*wide) <= width;
             },
             [&font, room](std::string_view body) {
                 const auto wide = toUtf16(body);

@@ -14,10 +14,9 @@ constexpr int kTextMargins = 30 + 30;
 constexpr int kButtonRow = 60;
 // Windows' box wraps its text at up to 278 dialog units (and grows wider,
 // to 5/8, 3/4 and 7/8 of the work area, when it would be too tall); Wine's
-// at about 165 (288 pixels at 96 DPI, 390 at 120). Rows broken to a
-// narrower width than either are never wrapped again by the box, whose
-// wrapping of tabbed text differs from one width to the next: the box is
-// as wide and as tall as they are.
+// at about 165 (288 pixels at 96 DPI, 390 at 120). Measured at a narrower
+// width than either, the text takes more lines than the box draws. A line
+// wider than the box's lines widens the box, up to the work area.
 constexpr int kWrapDialogUnits = 160;
 // The default message font, 9 points, as a multiple of the DPI.
 constexpr int kDefaultFontPoints = 9;
@@ -65,6 +64,7 @@ TextRoom textRoom(const ScreenMeasures& screen) {
     TextRoom room;
     // At least a few characters to a line, even on a screen too small for a box.
     room.lineWidth = std::max(std::min(byDialogUnits, byWorkArea), 8 * screen.averageCharacterWidth);
+    room.widestLine = std::max(work.width - besideText, room.lineWidth);
     room.height = std::max(work.height - aroundText, 0);
     room.iconHeight = scale.fontGrown(screen.iconHeight);
     return room;

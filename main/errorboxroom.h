@@ -8,7 +8,8 @@
 
 // The room that a message box's text has within the work area, in pixels.
 struct TextRoom {
-    int lineWidth = 0;   // the text's rows are broken to this width
+    int lineWidth = 0;   // the text is measured wrapped at this width
+    int widestLine = 0;  // a wider line would take the box past the work area
     int height = 0;      // the text's height that still leaves the whole box on the screen
     int iconHeight = 0;  // the icon's room, which the text's height is at least
 };
