@@ -1,5 +1,6 @@
 // The room that the error box's text has, worked out from given screen
-// measures: the width its rows are broken to and the height it may take.
+// measures: the width it is measured wrapped at, the widest line that
+// leaves the box on the screen and the height it may take.
 #include "main/errorboxroom.h"
 
 #include <gtest/gtest.h>
