@@ -81,6 +81,7 @@ TEST_P(ErrorBoxOnThisScreen, LiesWithinTheWorkAreaAndEndsWithTheOutputsLastLine)
     EXPECT_GE(run.boxWindow.top, area.top);
     EXPECT_LE(run.boxWindow.right, area.right);
     EXPECT_LE(run.boxWindow.bottom, area.bottom);
+    EXPECT_TRUE(stagedCopies().empty());
     // The reason and the exit status stay; the end of the output is shown,
     // but where the message font is so large that the reason takes all the
     // room, which leaves only the mark of the cut below it.
@@ -93,7 +94,6 @@ TEST_P(ErrorBoxOnThisScreen, LiesWithinTheWorkAreaAndEndsWithTheOutputsLastLine)
     }
     ASSERT_GE(shown.size(), lastLine.size());
     EXPECT_EQ(shown.substr(shown.size() - lastLine.size()), lastLine) << run.boxBody;
-    EXPECT_TRUE(stagedCopies().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutputCase{"FortyShortLines", "lines:40", "\r\nline 40"},
                       OutputCase{"ProgressItemsEndingInACarriageReturn", "progress:5000", "12%\rthe last line"},
                       OutputCase{"WordLongerThanAnyLine", "word:3000", " the end"},
-                      OutputCase{"TableOfTabSeparatedColumns", "table:500", "\r\nfile500.dll\t2.2.0.500\t512000 bytes\tthe last row"},
+                      OutputCase{"TableOfTabSeparatedColumns", "table:500",
+                                 "\r\nfile500.dll\t2.2.0.500\t512000 bytes\tthe last row"},
                       OutputCase{"LineOfTwelveHundredTabs", "tabs:1200", "cell\tcell\tthe end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
