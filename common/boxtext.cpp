@@ -1,5 +1,6 @@
 #include "common/boxtext.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text.h"
@@ -8,8 +9,6 @@ namespace {
 
 const std::string kCutMark = "\xE2\x80\xA6\n";
 constexpr std::size_t kCutMarkCharacters = 2;
-
-bool isWordBreak(char c) { return c == ' ' || c == '\t' || isLineEnd(c); }
 
 // The start of each character, and the text's end last.
 std::vector<std::size_t> characterStarts(std::string_view utf8) {
@@ -33,6 +32,74 @@ std::size_t lineCount(std::string_view text) {
         if (isLineEnd(text[at]) && !pairedCarriageReturn) ++lines;
     }
     return lines;
+}
+
+// Where a row may end: behind the spaces that follow a word.
+std::vector<std::size_t> rowEnds(std::string_view line) {
+    std::vector<std::size_t> ends;
+    const std::size_t firstWord = std::min(line.find_first_not_of(' '), line.size());
+    for (std::size_t at = firstWord + 1; at < line.size(); ++at) {
+        if (line[at - 1] == ' ' && line[at] != ' ') ends.push_back(at);
+    }
+    return ends;
+}
+
+// The longest start of `text`, of one character at least, that fits across:
+// as many characters as fit.
+std::size_t fittingCharacters(std::string_view text, const std::function<bool(std::string_view)>& fitsAcross) {
+    const std::vector<std::size_t> starts = characterStarts(text);
+    std::size_t low = 1;
+    std::size_t high = starts.size() - 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low + 1) / 2;
+        if (fitsAcross(text.substr(0, starts[middle]))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return starts[low];
+}
+
+// A row's spaces at its end run past the box's edge, unseen.
+std::string_view withoutTrailingSpaces(std::string_view row) {
+    while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    return row;
+}
+
+// Appends one line, a line feed behind each row but the last, rows ending
+// as the box's wrapping ends them: after the last whole word (with the
+// spaces behind it) that fits. A word that does not fit on a row of its own
+// is broken within. Longer rows never take less room.
+void breakLine(std::string_view line, const std::function<bool(std::string_view)>& fitsAcross, std::string& out) {
+    const auto fits = [&fitsAcross](std::string_view row) { return fitsAcross(withoutTrailingSpaces(row)); };
+    while (!fits(line)) {
+        const std::vector<std::size_t> ends = rowEnds(line);
+        // The first end that does not fit; the one before it is the row's.
+        std::size_t low = 0;
+        std::size_t high = ends.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (fits(line.substr(0, ends[middle]))) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        std::size_t rowEnd = 0;
+        if (low > 0) {
+            rowEnd = ends[low - 1];
+        } else {
+            const std::string_view firstWord = line.substr(0, ends.empty() ? line.size() : ends.front());
+            rowEnd = fittingCharacters(firstWord, fitsAcross);
+            // One character wider than a row is shown as it is.
+            if (rowEnd == line.size()) break;
+        }
+        out += line.substr(0, rowEnd);
+        out += '\n';
+        line = line.substr(rowEnd);
+    }
+    out += line;
 }
 
 struct Kept {
@@ -96,37 +163,17 @@ BoxFit unlimitedBox() {
     return {[](std::string_view) { return true; }, [](std::string_view) { return true; }};
 }
 
-std::string breakLongWords(std::string_view utf8, const std::function<bool(std::string_view)>& fitsAcross) {
+std::string breakWideLines(std::string_view utf8, const std::function<bool(std::string_view)>& fitsAcross) {
     std::string out;
     std::size_t at = 0;
     while (at < utf8.size()) {
-        if (isWordBreak(utf8[at])) {
+        if (isLineEnd(utf8[at])) {
             out += utf8[at++];
             continue;
         }
         std::size_t end = at;
-        while (end < utf8.size() && !isWordBreak(utf8[end])) ++end;
-        std::string_view word = utf8.substr(at, end - at);
-        while (!fitsAcross(word)) {
-            const std::vector<std::size_t> starts = characterStarts(word);
-            const std::size_t characters = starts.size() - 1;
-            if (characters < 2) break;
-            // The most characters that fit, one at least.
-            std::size_t low = 1;
-            std::size_t high = characters - 1;
-            while (low < high) {
-                const std::size_t middle = low + (high - low + 1) / 2;
-                if (fitsAcross(word.substr(0, starts[middle]))) {
-                    low = middle;
-                } else {
-                    high = middle - 1;
-                }
-            }
-            out += word.substr(0, starts[low]);
-            out += '\n';
-            word = word.substr(starts[low]);
-        }
-        out += word;
+        while (end < utf8.size() && !isLineEnd(utf8[end])) ++end;
+        breakLine(utf8.substr(at, end - at), fitsAcross, out);
         at = end;
     }
     return out;
@@ -147,7 +194,7 @@ std::string fitTail(std::string_view head, std::string_view tail, std::size_t ma
         // More than the bound of one line can never be shown.
         const bool cutWithin = characterCount(content) > maxCharacters;
         if (cutWithin) content = lastCharacters(content, maxCharacters);
-        const std::string line = breakLongWords(content, box.fitsAcross);
+        const std::string line = breakWideLines(content, box.fitsAcross);
 
         Kept candidate{line + lineEnd + kept.text, kept.lines + lineCount(line),
                        kept.characters + characterCount(line) + characterCount(lineEnd)};
@@ -165,8 +212,4 @@ std::string fitTail(std::string_view head, std::string_view tail, std::size_t ma
         lineEnd = std::string(tail.substr(endStart, begin - endStart));
         end = endStart;
     }
-}
-
-std::string keepEnd(std::string_view utf8, std::size_t maxLines, std::size_t maxCharacters) {
-    return fitTail("", utf8, maxLines, maxCharacters, unlimitedBox());
 }

@@ -7,8 +7,9 @@
 
 // What a message box can show, as the screen it appears on tells it.
 struct BoxFit {
-    // Whether an unbroken piece of text fits across one line of the box.
-    std::function<bool(std::string_view piece)> fitsAcross;
+    // Whether a row of text (no line ends in it) fits across the box, its
+    // tabs expanded from the row's start.
+    std::function<bool(std::string_view row)> fitsAcross;
     // Whether the whole box, with this text as its body, fits on the screen.
     std::function<bool(std::string_view body)> fitsOnScreen;
 };
@@ -20,22 +21,21 @@ BoxFit unlimitedBox();
 // a box draws them.
 bool isLineEnd(char c);
 
-// Breaks each word (a run without spaces, tabs or line ends) that does not
-// fit across a line, with line feeds, into pieces that do, as many
-// characters to a piece as fit; a piece holds at least one character.
-std::string breakLongWords(std::string_view utf8, const std::function<bool(std::string_view)>& fitsAcross);
+// Breaks each line that does not fit across the box into rows that do, with
+// a line feed behind each row but the last: a row ends behind the spaces
+// after its last word that fits, and a word (a run without spaces or line
+// ends; tabs belong to it, as a box does not reliably wrap at them) wider
+// than a row of its own is broken within, as many characters to a row as
+// fit, one at least.
+std::string breakWideLines(std::string_view utf8, const std::function<bool(std::string_view)>& fitsAcross);
 
 // `head` followed by as much of the end of `tail` as the box shows: at most
 // `maxLines` lines and `maxCharacters` characters of the tail (each byte
 // that is not valid UTF-8 counts as one character, as it is shown), with its
-// long words broken. A tail within the bounds that fits is kept whole.
+// wide lines broken. A tail within the bounds that fits is kept whole.
 // Otherwise the kept end begins at a line's start, below a line "…" that
 // marks the cut and counts against the bounds; only when the last line alone
 // does not fit is it cut within, at a character's start. The head is always
 // kept as it is.
 std::string fitTail(std::string_view head, std::string_view tail, std::size_t maxLines,
                     std::size_t maxCharacters, const BoxFit& box);
-
-// The end of a UTF-8 text within `maxLines` lines and `maxCharacters`
-// characters, as fitTail keeps it in a box where everything fits.
-std::string keepEnd(std::string_view utf8, std::size_t maxLines, std::size_t maxCharacters);

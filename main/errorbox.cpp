@@ -22,19 +22,23 @@ namespace {
 constexpr std::size_t kShownOutputLines = 40;
 constexpr std::size_t kShownOutputCharacters = 1200;
 
-// The box as the primary monitor and the system's message font measure it.
+// The box as the system's message font and the smallest monitor measure it.
+// A row with a tab is kept to the width the text is measured at, which the
+// box never wraps again: how it wraps tabbed text differs from one width to
+// the next. Other rows only need to leave the box within the work area; the
+// box wraps them at spaces in no more lines than that width gives.
 BoxFit screenBox(const MessageFontMeasure& font) {
-    const ScreenMeasures& screen = font.screen();
-    const TextRoom room = textRoom(screen);
+    const TextRoom room = textRoom(font.screen());
     // A text that has no UTF-16 form is shown without a body, which fits.
-    return {[&font, room](std::string_view piece) {
-                const auto wide = toUtf16(piece);
-                return !wide || font.lineWidth(*wide) <= room.widestWord;
+    return {[&font, room](std::string_view row) {
+                const auto wide = toUtf16(row);
+                const int width = row.find('\t') == std::string_view::npos ? room.widestLine : room.lineWidth;
+                return !wide || font.lineWidth(*wide) <= width;
             },
-            [&font, room, &screen](std::string_view body) {
+            [&font, room](std::string_view body) {
                 const auto wide = toUtf16(body);
                 if (!wide) return true;
-                return std::max(font.wrappedHeight(*wide, room.lineWidth), screen.iconHeight) <= room.height;
+                return std::max(font.wrappedHeight(*wide, room.lineWidth), room.iconHeight) <= room.height;
             }};
 }
 
@@ -47,7 +51,7 @@ void messageBoxW(std::string_view text, unsigned flags) {
 }
 
 std::string errorBoxBody(std::string_view message, std::string_view installerOutput, const BoxFit& box) {
-    return fitTail(breakLongWords(message, box.fitsAcross), installerOutput, kShownOutputLines,
+    return fitTail(breakWideLines(message, box.fitsAcross), installerOutput, kShownOutputLines,
                    kShownOutputCharacters, box);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/boxmetrics.h"
 
+#include <vector>
+
 namespace {
 
 // gdi32 is loaded for as long as a measure holds what these release.
@@ -8,6 +10,36 @@ Function gdi32Function(const char* name) {
     const HMODULE gdi32 = GetModuleHandleW(L"gdi32.dll");
     if (gdi32 == nullptr) return nullptr;
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(gdi32, name)));
+}
+
+struct MonitorListing {
+    decltype(&::GetMonitorInfoW) monitorInfo;
+    std::vector<RECT> workAreas;
+    bool complete = true;
+};
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+    auto& listing = *reinterpret_cast<MonitorListing*>(context);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!listing.monitorInfo(monitor, &info)) {
+        listing.complete = false;
+        return FALSE;
+    }
+    listing.workAreas.push_back(info.rcWork);
+    return TRUE;
+}
+
+// The work area of each monitor; none when they cannot all be read.
+std::vector<RECT> monitorWorkAreas(const SystemLibrary& user32) {
+    const auto enumMonitors = user32.function<decltype(&::EnumDisplayMonitors)>("EnumDisplayMonitors");
+    const auto monitorInfo = user32.function<decltype(&::GetMonitorInfoW)>("GetMonitorInfoW");
+    if (!enumMonitors || !monitorInfo) return {};
+    MonitorListing listing{monitorInfo, {}};
+    if (!enumMonitors(nullptr, nullptr, &addMonitor, reinterpret_cast<LPARAM>(&listing)) || !listing.complete) {
+        return {};
+    }
+    return listing.workAreas;
 }
 
 }  // namespace
@@ -23,17 +55,17 @@ BOOL deleteGdiFont(HFONT font) {
 }
 
 MessageFontMeasure::MessageFontMeasure() {
-    const auto systemParameters =
-        user32_.function<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT)>("SystemParametersInfoW");
-    const auto systemMetrics = user32_.function<int(WINAPI*)(int)>("GetSystemMetrics");
-    const auto createDc = gdi32_.function<HDC(WINAPI*)(HDC)>("CreateCompatibleDC");
-    const auto createFont = gdi32_.function<HFONT(WINAPI*)(const LOGFONTW*)>("CreateFontIndirectW");
-    const auto selectObject = gdi32_.function<HGDIOBJ(WINAPI*)(HDC, HGDIOBJ)>("SelectObject");
-    const auto deviceCaps = gdi32_.function<int(WINAPI*)(HDC, int)>("GetDeviceCaps");
-    drawText_ = user32_.function<DrawTextWFunction>("DrawTextW");
-    textExtent_ = gdi32_.function<GetTextExtentPoint32WFunction>("GetTextExtentPoint32W");
+    const auto systemParameters = user32_.function<decltype(&::SystemParametersInfoW)>("SystemParametersInfoW");
+    const auto systemMetrics = user32_.function<decltype(&::GetSystemMetrics)>("GetSystemMetrics");
+    const auto createDc = gdi32_.function<decltype(&::CreateCompatibleDC)>("CreateCompatibleDC");
+    const auto createFont = gdi32_.function<decltype(&::CreateFontIndirectW)>("CreateFontIndirectW");
+    const auto selectObject = gdi32_.function<decltype(&::SelectObject)>("SelectObject");
+    const auto deviceCaps = gdi32_.function<decltype(&::GetDeviceCaps)>("GetDeviceCaps");
+    const auto textMetrics = gdi32_.function<decltype(&::GetTextMetricsW)>("GetTextMetricsW");
+    const auto textExtent = gdi32_.function<decltype(&::GetTextExtentPoint32W)>("GetTextExtentPoint32W");
+    drawText_ = user32_.function<decltype(&::DrawTextW)>("DrawTextW");
     if (!systemParameters || !systemMetrics || !createDc || !createFont || !selectObject || !deviceCaps ||
-        !drawText_ || !textExtent_) {
+        !textMetrics || !textExtent || !drawText_) {
         return;
     }
 
@@ -46,10 +78,18 @@ MessageFontMeasure::MessageFontMeasure() {
     }
     font_.reset(createFont(&metrics.lfMessageFont));
     dc_.reset(createDc(nullptr));
-    if (!font_.valid() || !dc_.valid() || selectObject(dc_.get(), font_.get()) == nullptr) return;
+    TEXTMETRICW text{};
+    // As dialog units are taken from a font: the mean width of the Latin letters.
+    const std::wstring_view letters = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE lettersSize{};
+    if (!font_.valid() || !dc_.valid() || selectObject(dc_.get(), font_.get()) == nullptr ||
+        !textMetrics(dc_.get(), &text) ||
+        !textExtent(dc_.get(), letters.data(), static_cast<int>(letters.size()), &lettersSize)) {
+        return;
+    }
 
-    screen_.workWidth = work.right - work.left;
-    screen_.workHeight = work.bottom - work.top;
+    screen_.workAreas = monitorWorkAreas(user32_);
+    if (screen_.workAreas.empty()) screen_.workAreas.push_back(work);
     screen_.dpi = deviceCaps(dc_.get(), LOGPIXELSY);
     screen_.captionHeight = systemMetrics(SM_CYCAPTION);
     const int padding = systemMetrics(SM_CXPADDEDBORDER);
@@ -57,17 +97,18 @@ MessageFontMeasure::MessageFontMeasure() {
     screen_.frameHeight = systemMetrics(SM_CYFIXEDFRAME) + padding;
     screen_.iconWidth = systemMetrics(SM_CXICON);
     screen_.iconHeight = systemMetrics(SM_CYICON);
-    // As dialog units are taken from a font: the mean width of the Latin letters.
-    const std::wstring_view letters = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    screen_.averageCharacterWidth = (lineWidth(letters) / 26 + 1) / 2;
-    valid_ = screen_.workWidth > 0 && screen_.workHeight > 0 && screen_.dpi > 0 &&
-             screen_.averageCharacterWidth > 0;
+    screen_.averageCharacterWidth = (lettersSize.cx / 26 + 1) / 2;
+    screen_.fontHeight = text.tmHeight - text.tmInternalLeading;
+    valid_ = screen_.dpi > 0 && screen_.averageCharacterWidth > 0 && screen_.fontHeight > 0;
 }
 
 int MessageFontMeasure::lineWidth(std::wstring_view text) const {
-    SIZE size{};
-    if (!textExtent_(dc_.get(), text.data(), static_cast<int>(text.size()), &size)) return 0;
-    return size.cx;
+    RECT area{0, 0, 0, 0};
+    if (drawText_(dc_.get(), text.data(), static_cast<int>(text.size()), &area,
+                  DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT) == 0) {
+        return 0;
+    }
+    return area.right - area.left;
 }
 
 int MessageFontMeasure::wrappedHeight(std::wstring_view text, int width) const {

@@ -3,15 +3,14 @@
 #include <windows.h>
 
 #include <string_view>
+#include <vector>
 
 #include "platform/systemlibrary.h"
 #include "platform/unique.h"
 
-// What a message box meets on the primary monitor, in the pixels this
-// process sees.
+// What a message box meets on the screen, in the pixels this process sees.
 struct ScreenMeasures {
-    int workWidth = 0;  // the monitor's work area, without the taskbar
-    int workHeight = 0;
+    std::vector<RECT> workAreas;  // each monitor's, without the taskbar
     int dpi = 96;
     int captionHeight = 0;  // the title bar
     int frameWidth = 0;     // one side's border, with its padding
@@ -19,6 +18,7 @@ struct ScreenMeasures {
     int iconWidth = 0;
     int iconHeight = 0;
     int averageCharacterWidth = 0;  // of the message font, as dialog units take it
+    int fontHeight = 0;             // the message font's character height (its em)
 };
 
 BOOL deleteGdiDc(HDC dc);
@@ -34,20 +34,17 @@ public:
     bool valid() const { return valid_; }
     const ScreenMeasures& screen() const { return screen_; }
 
-    // The width of a text on one line.
+    // The width of a text on one line, its tabs expanded as a box's text
+    // control expands them.
     int lineWidth(std::wstring_view text) const;
     // The height of a text wrapped at `width`, as a box's text control
     // draws it.
     int wrappedHeight(std::wstring_view text, int width) const;
 
 private:
-    using DrawTextWFunction = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
-    using GetTextExtentPoint32WFunction = BOOL(WINAPI*)(HDC, LPCWSTR, int, LPSIZE);
-
     SystemLibrary user32_{L"user32.dll"};
     SystemLibrary gdi32_{L"gdi32.dll"};
-    DrawTextWFunction drawText_ = nullptr;
-    GetTextExtentPoint32WFunction textExtent_ = nullptr;
+    decltype(&::DrawTextW) drawText_ = nullptr;
     Unique<HFONT, &deleteGdiFont> font_;
     // Released before the font it has selected.
     Unique<HDC, &deleteGdiDc> dc_;

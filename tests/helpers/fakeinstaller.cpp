@@ -34,6 +34,11 @@
 //                  " the end", then end with exit code 3
 //   nul            write "before", a NUL byte and "after", then end with
 //                  exit code 3
+//   table:N        write a table of N rows of four tab-separated columns
+//                  (file, version, size, state; CR LF between rows), the
+//                  last row's state "the last row", then end with exit code 3
+//   tabs:N         write one line of N cells, each "cell" and a tab, then
+//                  "the end", then end with exit code 3
 //   chatty:MIB|FOLDER|UPDATER
 //                  as install:FOLDER|UPDATER, then write MIB mebibytes of
 //                  output and end with exit code 0
@@ -234,6 +239,21 @@ int writeLongWord(unsigned long length) {
     return writeOutput("a " + word + " the end") ? 3 : 98;
 }
 
+int writeTable(unsigned long rows) {
+    std::string text;
+    for (unsigned long row = 1; row <= rows; ++row) {
+        text += "file" + std::to_string(row) + ".dll\t2.2.0." + std::to_string(row) + "\t" +
+                std::to_string(row * 1024) + " bytes\t" + (row < rows ? "installed\r\n" : "the last row");
+    }
+    return writeOutput(text) ? 3 : 98;
+}
+
+int writeTabbedLine(unsigned long cells) {
+    std::string text;
+    for (unsigned long cell = 0; cell < cells; ++cell) text += "cell\t";
+    return writeOutput(text + "the end") ? 3 : 98;
+}
+
 int installAndTalk(const std::wstring& mebibytesFolderAndUpdater) {
     const std::size_t bar = mebibytesFolderAndUpdater.find(L'|');
     if (bar == std::wstring::npos) return 99;
@@ -278,6 +298,8 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"progress:", 0) == 0) return writeProgress(std::wcstoul(behaviour.c_str() + 9, nullptr, 10));
     if (behaviour.rfind(L"word:", 0) == 0) return writeLongWord(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour == L"nul") return writeOutput(std::string("before\0after", 12)) ? 3 : 98;
+    if (behaviour.rfind(L"table:", 0) == 0) return writeTable(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
+    if (behaviour.rfind(L"tabs:", 0) == 0) return writeTabbedLine(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour.rfind(L"chatty:", 0) == 0) return installAndTalk(behaviour.substr(7));
     return 99;
 }

@@ -103,13 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"LinesCutToTheRows", 8, numberedLines(1, 9, "\n"), kMark + "7\n8\n9"},
         FitCase{"LoneCarriageReturnsTakeARowEach", 8, numberedLines(1, 9, "\r"), kMark + "7\r8\r9"},
         FitCase{"WrappedLinesTakeTheirRows", 9, "aaaa bbbb cccc\ndddd eeee ffff\ngggg hhhh iiii",
-                kMark + "dddd eeee ffff\ngggg hhhh iiii"},
+                kMark + "dddd eeee \nffff\ngggg hhhh \niiii"},
         FitCase{"LongWordBrokenToTheWidth", 10, "end abcdefghijklmnopqrstuvwxy",
-                "end abcdefghij\nklmnopqrst\nuvwxy"},
+                "end \nabcdefghij\nklmnopqrst\nuvwxy"},
         FitCase{"LongLastLineCutWithin", 7, "start " + std::string(40, 'z') + " end",
-                kMark + std::string(10, 'z') + " end"},
+                kMark + std::string(10, 'z') + " \nend"},
         FitCase{"NoRoomLeavesTheMark", 4, "one\ntwo", kMark},
         FitCase{"EmptyOutput", 4, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rows as wide as twenty characters, a tab reaching the next multiple of
+// eight from the row's start, as the box expands it.
+bool fitsTwentyWithTabs(std::string_view row) {
+    std::size_t width = 0;
+    for (const char c : row) width = c == '\t' ? (width / 8 + 1) * 8 : width + 1;
+    return width <= 20;
+}
+
+TEST(BreakWideLines, MeasuresTabsExpandedAndNeverBreaksAtThem) {
+    // 1, 8, 9, 16, 17, 24, 25: the box wraps tabbed text only at spaces.
+    EXPECT_EQ(breakWideLines("a\tb\tc\td", fitsTwentyWithTabs), "a\tb\tc\n\td");
+    EXPECT_EQ(breakWideLines("a\tb c\td\te", fitsTwentyWithTabs), "a\tb \nc\td\te");
+    EXPECT_EQ(breakWideLines("a\tb\r\nc\td\te", fitsTwentyWithTabs), "a\tb\r\nc\td\te");
+}
 
 }  // namespace

@@ -2,13 +2,13 @@
 // end of a long text.
 #include "common/text.h"
 
-#include "common/boxtext.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/keepend.h"
 
 namespace {
 
