@@ -22,5 +22,7 @@ std::string quotedArgument(std::string_view argument) {
 }
 
 void startUpdaterDirectly(const std::string& updaterPath) {
-    startDetached(updaterPath, quotedArgument(updaterPath));
+    // A failed direct start is the run's last resort gone: nothing is left
+    // to try, and the run ends as it would have.
+    static_cast<void>(startDetached(updaterPath, quotedArgument(updaterPath)));
 }

@@ -16,7 +16,10 @@ constexpr DWORD kUpdaterNotStartedEvent = 2;
 void report(WORD type, DWORD eventId, const std::string& text) {
     const auto source = toUtf16(kErrorBoxTitle);
     const auto wideText = toUtf16(text);
-    reportEvent(source ? source->c_str() : nullptr, type, eventId, wideText ? wideText->c_str() : L"");
+    // An event that cannot be written has nowhere else to go: the exit code
+    // still tells the failure.
+    static_cast<void>(
+        reportEvent(source ? source->c_str() : nullptr, type, eventId, wideText ? wideText->c_str() : L""));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class InstallDirLookup : public ::testing::Test {
 protected:
     // Wine's CreateEnvironmentBlock, which the expansion of a location
     // calls, keeps a handle open from its first call for the process's life.
-    static void SetUpTestSuite() { expandSystemEnvironmentStrings("%SystemDrive%"); }
+    static void SetUpTestSuite() { static_cast<void>(expandSystemEnvironmentStrings("%SystemDrive%")); }
 
     void SetUp() override {
         removeEntriesStartingWith(kPrefix);
