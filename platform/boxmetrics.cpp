@@ -13,25 +13,24 @@ Function gdi32Function(const char* name) {
 }  // namespace
 
 BOOL deleteGdiDc(HDC dc) {
-    const auto deleteDc = gdi32Function<BOOL(WINAPI*)(HDC)>("DeleteDC");
+    const auto deleteDc = gdi32Function<decltype(&::DeleteDC)>("DeleteDC");
     return deleteDc != nullptr && deleteDc(dc);
 }
 
 BOOL deleteGdiFont(HFONT font) {
-    const auto deleteObject = gdi32Function<BOOL(WINAPI*)(HGDIOBJ)>("DeleteObject");
+    const auto deleteObject = gdi32Function<decltype(&::DeleteObject)>("DeleteObject");
     return deleteObject != nullptr && deleteObject(font);
 }
 
 MessageFontMeasure::MessageFontMeasure() {
-    const auto systemParameters =
-        user32_.function<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT)>("SystemParametersInfoW");
-    const auto systemMetrics = user32_.function<int(WINAPI*)(int)>("GetSystemMetrics");
-    const auto createDc = gdi32_.function<HDC(WINAPI*)(HDC)>("CreateCompatibleDC");
-    const auto createFont = gdi32_.function<HFONT(WINAPI*)(const LOGFONTW*)>("CreateFontIndirectW");
-    const auto selectObject = gdi32_.function<HGDIOBJ(WINAPI*)(HDC, HGDIOBJ)>("SelectObject");
-    const auto deviceCaps = gdi32_.function<int(WINAPI*)(HDC, int)>("GetDeviceCaps");
-    drawText_ = user32_.function<DrawTextWFunction>("DrawTextW");
-    textExtent_ = gdi32_.function<GetTextExtentPoint32WFunction>("GetTextExtentPoint32W");
+    const auto systemParameters = user32_.function<decltype(&::SystemParametersInfoW)>("SystemParametersInfoW");
+    const auto systemMetrics = user32_.function<decltype(&::GetSystemMetrics)>("GetSystemMetrics");
+    const auto createDc = gdi32_.function<decltype(&::CreateCompatibleDC)>("CreateCompatibleDC");
+    const auto createFont = gdi32_.function<decltype(&::CreateFontIndirectW)>("CreateFontIndirectW");
+    const auto selectObject = gdi32_.function<decltype(&::SelectObject)>("SelectObject");
+    const auto deviceCaps = gdi32_.function<decltype(&::GetDeviceCaps)>("GetDeviceCaps");
+    drawText_ = user32_.function<decltype(&::DrawTextW)>("DrawTextW");
+    textExtent_ = gdi32_.function<decltype(&::GetTextExtentPoint32W)>("GetTextExtentPoint32W");
     if (!systemParameters || !systemMetrics || !createDc || !createFont || !selectObject || !deviceCaps ||
         !drawText_ || !textExtent_) {
         return;

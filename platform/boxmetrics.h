@@ -41,13 +41,10 @@ public:
     int wrappedHeight(std::wstring_view text, int width) const;
 
 private:
-    using DrawTextWFunction = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
-    using GetTextExtentPoint32WFunction = BOOL(WINAPI*)(HDC, LPCWSTR, int, LPSIZE);
-
     SystemLibrary user32_{L"user32.dll"};
     SystemLibrary gdi32_{L"gdi32.dll"};
-    DrawTextWFunction drawText_ = nullptr;
-    GetTextExtentPoint32WFunction textExtent_ = nullptr;
+    decltype(&::DrawTextW) drawText_ = nullptr;
+    decltype(&::GetTextExtentPoint32W) textExtent_ = nullptr;
     Unique<HFONT, &deleteGdiFont> font_;
     // Released before the font it has selected.
     Unique<HDC, &deleteGdiDc> dc_;

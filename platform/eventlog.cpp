@@ -6,19 +6,15 @@
 
 namespace {
 
-using RegisterEventSourceWFunction = HANDLE(WINAPI*)(LPCWSTR, LPCWSTR);
-using ReportEventWFunction = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID);
-using DeregisterEventSourceFunction = BOOL(WINAPI*)(HANDLE);
-
 // Loaded once and kept for the life of the process, so that no event source
 // handle can outlive the library that closes it.
 struct EventLogCalls {
     SystemLibrary advapi32{L"advapi32.dll"};
-    RegisterEventSourceWFunction registerSource =
-        advapi32.function<RegisterEventSourceWFunction>("RegisterEventSourceW");
-    ReportEventWFunction report = advapi32.function<ReportEventWFunction>("ReportEventW");
-    DeregisterEventSourceFunction deregisterSource =
-        advapi32.function<DeregisterEventSourceFunction>("DeregisterEventSource");
+    decltype(&::RegisterEventSourceW) registerSource =
+        advapi32.function<decltype(&::RegisterEventSourceW)>("RegisterEventSourceW");
+    decltype(&::ReportEventW) report = advapi32.function<decltype(&::ReportEventW)>("ReportEventW");
+    decltype(&::DeregisterEventSource) deregisterSource =
+        advapi32.function<decltype(&::DeregisterEventSource)>("DeregisterEventSource");
 
     bool loaded() const { return registerSource != nullptr && report != nullptr && deregisterSource != nullptr; }
 };

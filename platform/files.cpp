@@ -7,9 +7,11 @@
 #include "common/text.h"
 #include "platform/systemtext.h"
 
-namespace {
+// Windows 11's and Windows Server 2022's, which this SDK's headers do not
+// declare yet; only its type is used.
+extern "C" DWORD WINAPI GetTempPath2W(DWORD room, LPWSTR buffer);
 
-using GetTempPath2WFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+namespace {
 
 constexpr DWORD kWriteChunk = 1 << 20;
 // The longest path Windows takes, with its NUL.
@@ -64,7 +66,7 @@ Result<std::string> temporaryFolder() {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     auto getTempPath = kernel == nullptr
                            ? nullptr
-                           : reinterpret_cast<GetTempPath2WFunction>(reinterpret_cast<void*>(
+                           : reinterpret_cast<decltype(&::GetTempPath2W)>(reinterpret_cast<void*>(
                                  GetProcAddress(kernel, "GetTempPath2W")));
     if (getTempPath == nullptr) getTempPath = GetTempPathW;
 

@@ -3,11 +3,10 @@
 #include "platform/systemlibrary.h"
 
 bool processWindowStationIsVisible() {
-    using GetProcessWindowStationFunction = HWINSTA(WINAPI*)();
-    using GetUserObjectInformationWFunction = BOOL(WINAPI*)(HANDLE, int, PVOID, DWORD, LPDWORD);
     const SystemLibrary user32(L"user32.dll");
-    const auto processStation = user32.function<GetProcessWindowStationFunction>("GetProcessWindowStation");
-    const auto objectInformation = user32.function<GetUserObjectInformationWFunction>("GetUserObjectInformationW");
+    const auto processStation = user32.function<decltype(&::GetProcessWindowStation)>("GetProcessWindowStation");
+    const auto objectInformation =
+        user32.function<decltype(&::GetUserObjectInformationW)>("GetUserObjectInformationW");
     if (processStation == nullptr || objectInformation == nullptr) return false;
     // The process's own station: not to be closed.
     const HWINSTA station = processStation();
