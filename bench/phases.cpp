@@ -55,6 +55,11 @@ auto timed(const char* name, Step step) {
     return result;
 }
 
+bool deleteFile(const std::string& path) {
+    const auto wide = windowsPath(path);
+    return wide && deleteFileW(wide->c_str()) == 0;
+}
+
 int failed(const std::string& what) {
     std::fprintf(stderr, "zekbench-phases: %s\n", what.c_str());
     return 1;
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
         stagedCopy = staged.value;
         auto held = timed("staging-verify", [&] { return holdStagedCopy(stagedCopy, innerInstaller()); });
         if (held.error) {
-            deleteFile(stagedCopy);
+            static_cast<void>(deleteFile(stagedCopy));  // the failure is the one to report
             return failed(held.error->text);
         }
     }

@@ -178,11 +178,6 @@ Status closeFile(UniqueHandle& file, const std::string& path) {
     return std::nullopt;
 }
 
-bool deleteFile(const std::string& path) {
-    const auto wide = windowsPath(path);
-    return wide && deleteFileW(wide->c_str()) == 0;
-}
-
 std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }
 
 std::uint32_t deleteFileAtRestart(const wchar_t* path) {

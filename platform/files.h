@@ -77,9 +77,6 @@ Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, cons
 // Closes the file; a "close" error when that fails.
 Status closeFile(UniqueHandle& file, const std::string& path);
 
-// Deletes a file; false when that failed.
-bool deleteFile(const std::string& path);
-
 // DeleteFileW of a path already in Windows' form: 0 when the file was
 // deleted, else the system error code. Allocates nothing.
 std::uint32_t deleteFileW(const wchar_t* path);
