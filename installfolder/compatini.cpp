@@ -84,9 +84,7 @@ bool mayBeReadOnly(const Error& openError) {
 
 }  // namespace
 
-Status writeCompatIni(const std::string& installFolder) { return writeCompatIniWith(installFolder, refuseAnotherFile); }
-
-Status writeCompatIniWith(const std::string& installFolder, PlaceCheck check) {
+Status writeCompatIni(const std::string& installFolder, PlaceCheck check) {
     const std::string path = joinPath(installFolder, compatIniName);
     auto file = openForWriting(path, check);
     if (file.error) {

@@ -10,14 +10,12 @@ constexpr std::uint32_t kUsEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US
 constexpr std::uint32_t kSystemDefault = MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT);
 constexpr std::uint32_t kRoom = 300;
 
-std::uint32_t formatMessage(std::uint32_t code, std::uint32_t language, wchar_t* buffer, std::uint32_t room) {
+}  // namespace
+
+std::uint32_t formatMessageW(std::uint32_t code, std::uint32_t language, wchar_t* buffer, std::uint32_t room) {
     return FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, language,
                           buffer, room, nullptr);
 }
-
-}  // namespace
-
-std::string systemText(std::uint32_t code) { return systemText(code, formatMessage); }
 
 std::string systemText(std::uint32_t code, const MessageLookup& lookup) {
     wchar_t buffer[kRoom];

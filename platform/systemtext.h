@@ -12,12 +12,14 @@
 using MessageLookup =
     std::function<std::uint32_t(std::uint32_t code, std::uint32_t language, wchar_t* buffer, std::uint32_t room)>;
 
+// FormatMessageW of a system message, inserts ignored, as a MessageLookup.
+std::uint32_t formatMessageW(std::uint32_t code, std::uint32_t language, wchar_t* buffer, std::uint32_t room);
+
 // The system's message for a Windows error code, in US English where the
 // system has it, else in the system's default language, without trailing
 // line breaks; "winapi error #<code>" when neither language has a message
 // that fits in 300 UTF-16 units.
-std::string systemText(std::uint32_t code);
-std::string systemText(std::uint32_t code, const MessageLookup& lookup);
+std::string systemText(std::uint32_t code, const MessageLookup& lookup = formatMessageW);
 
 // "op path: <system text of code>".
 Error systemError(const std::string& op, const std::string& path, std::uint32_t code);

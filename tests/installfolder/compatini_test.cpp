@@ -211,12 +211,12 @@ TEST_F(CompatIni, ReadOnlySecondNameIsRefusedAlthoughItHoldsTheLine) {
 // Windows, a create that a link in the folder turned to another place),
 // that file is gone again; a file that was there before is left alone.
 TEST_F(CompatIni, RefusedFileIsRemovedWhenTheWriteCreatedIt) {
-    EXPECT_EQ(errorText(withoutLeak([&] { return writeCompatIniWith(folder.path(), refuseEverything); })),
+    EXPECT_EQ(errorText(withoutLeak([&] { return writeCompatIni(folder.path(), refuseEverything); })),
               "open " + ini + ": is a link");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
 
     writeFileBytes(ini, "there before");
-    EXPECT_EQ(errorText(writeCompatIniWith(folder.path(), refuseEverything)), "open " + ini + ": is a link");
+    EXPECT_EQ(errorText(writeCompatIni(folder.path(), refuseEverything)), "open " + ini + ": is a link");
     EXPECT_EQ(readFileBytes(ini), "there before");
 }
 
