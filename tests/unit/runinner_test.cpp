@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -18,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
+#include "support/processes.h"
 #include "support/scratch.h"
 #include "unittest.h"
 
@@ -184,6 +186,34 @@ TEST_F(RunInner, WaitsForTheChildToEndAfterItsOutputHasEnded) {
 
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, "exit status 9\n\ndone");
+}
+
+// A read of the output that fails short of its end (here another thread
+// cancels it) must not leave a child that writes on blocked on the full pipe
+// while the run waits for it without a bound.
+TEST_F(RunInner, EndsWithTheChildWhenAReadFailsShortOfTheEnd) {
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                                THREAD_TERMINATE, FALSE, 0));
+    const UniqueHandle runner(thread);
+    const UniqueHandle runEnded(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    bool endedByTheTest = false;
+    std::thread canceller([&] {
+        // The child sleeps first, so the run is in its first read by then.
+        Sleep(500);
+        CancelSynchronousIo(runner.get());
+        if (WaitForSingleObject(runEnded.get(), 20000) == WAIT_OBJECT_0) return;
+        // The run hangs: end its child, so that the test fails instead.
+        const UniqueHandle child(OpenProcess(PROCESS_TERMINATE, FALSE, childProcessOf(GetCurrentProcessId())));
+        endedByTheTest = child.valid() && TerminateProcess(child.get(), 1);
+    });
+    const Status status = run(writesAndExits("sleep:1500|fill:1048576", "3"));
+    SetEvent(runEnded.get());
+    canceller.join();
+
+    EXPECT_FALSE(endedByTheTest) << "the run waited for a child blocked on its output";
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text.substr(0, 15), "exit status 3\n\n");
 }
 
 // Staged paths as they come from temporary folders under user names with
