@@ -113,10 +113,15 @@ Result<LinkInformation> linkInformation(HANDLE file, const std::string& path) {
     return {{isNameSurrogate(tag.FileAttributes, tag.ReparseTag), information.nNumberOfLinks}, std::nullopt};
 }
 
-bool deleteWhenClosed(HANDLE file) {
+bool deleteCreatedFile(UniqueHandle& file, const std::string& path) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    const bool marked =
+        SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    file.reset();
+    if (marked) return true;
+    const auto wide = windowsPath(path);
+    return wide && deleteFileW(wide->c_str()) == 0;
 }
 
 Result<std::string> finalPathName(HANDLE file, const std::string& path) {

@@ -55,9 +55,11 @@ struct LinkInformation {
 // cannot tell.
 Result<LinkInformation> linkInformation(HANDLE file, const std::string& path);
 
-// Marks the handle's file to be deleted when its last handle is closed (the
-// handle needs DELETE access); false when that failed.
-bool deleteWhenClosed(HANDLE file);
+// Deletes the file that the program has just created through `file`: through
+// the handle where the system lets it (which deletes that file whatever its
+// name now leads to), else by its name once the handle is closed. Closes the
+// handle; false when the file could not be deleted.
+bool deleteCreatedFile(UniqueHandle& file, const std::string& path);
 
 // The path of the file that the handle reached, links on its way resolved,
 // in the system's own form (\Device\HarddiskVolume1\...), which every file

@@ -220,6 +220,18 @@ TEST_F(CompatIni, RefusedFileIsRemovedWhenTheWriteCreatedIt) {
     EXPECT_EQ(readFileBytes(ini), "there before");
 }
 
+// A new file whose handle cannot delete it (here, one without DELETE access)
+// is deleted by its name once the handle is closed.
+TEST_F(CompatIni, CreatedFileThatItsHandleCannotDeleteIsDeletedByName) {
+    UniqueHandle file(
+        CreateFileW(toUtf16(ini)->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(file.valid());
+
+    EXPECT_TRUE(deleteCreatedFile(file, ini));
+    EXPECT_FALSE(file.valid());
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
+}
+
 // A named pipe where the file should be (Wine cannot put one in a folder, so
 // the pipe's own folder stands in for the install folder).
 TEST_F(CompatIni, PipeInTheFilesPlaceIsNotADiskFile) {
