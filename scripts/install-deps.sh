@@ -2,8 +2,8 @@
 # Installs what building and testing the setup program needs on Debian 12,
 # as far as it is missing: the cross compiler, Wine with its 32-bit part,
 # GoogleTest's sources, CMake, Xvfb, Node.js with npm, Python's PE reader,
-# which checks the built program image, and osslsigncode with openssl, which
-# sign a release.
+# which checks the built program image, osslsigncode with openssl, which
+# sign a release, and clang with its runtime, which builds the fuzz targets.
 set -eu
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -17,7 +17,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     missing="wine32:i386"
 fi
 for package in g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile \
-        osslsigncode openssl; do
+        osslsigncode openssl clang libclang-rt-14-dev; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $package"
     fi

@@ -14,4 +14,6 @@ status=0
 ctest --preset test || status=$?
 # Whatever happened, leave no wineserver of the test prefix behind.
 tools/wine.sh "$root/build/test/wineprefix" stop
+# The fuzz targets of the portable code, about 20 seconds each.
+scripts/fuzz.sh || status=$?
 exit $status
