@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         stagedCopy = staged.value;
         auto held = timed("staging-verify", [&] { return holdStagedCopy(stagedCopy, innerInstaller()); });
         if (held.error) {
-            static_cast<void>(deleteFile(stagedCopy));  // the failure is the one to report
+            deleteFile(stagedCopy);
             return failed(held.error->text);
         }
     }

@@ -20,7 +20,6 @@ extern "C" NTSTATUS NTAPI RtlExpandEnvironmentStrings_U(PCWSTR environment, cons
 
 namespace {
 
-
 constexpr NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023);
 // The longest text that a Windows string (UNICODE_STRING) holds, in units.
 constexpr std::size_t kLongestString = 32767;
