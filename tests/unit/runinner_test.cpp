@@ -11,7 +11,6 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -192,28 +191,41 @@ TEST_F(RunInner, WaitsForTheChildToEndAfterItsOutputHasEnded) {
 // cancels it) must not leave a child that writes on blocked on the full pipe
 // while the run waits for it without a bound.
 TEST_F(RunInner, EndsWithTheChildWhenAReadFailsShortOfTheEnd) {
-    HANDLE thread = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
-                                THREAD_TERMINATE, FALSE, 0));
-    const UniqueHandle runner(thread);
-    const UniqueHandle runEnded(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    bool endedByTheTest = false;
-    std::thread canceller([&] {
-        // The child sleeps first, so the run is in its first read by then.
-        Sleep(500);
-        CancelSynchronousIo(runner.get());
-        if (WaitForSingleObject(runEnded.get(), 20000) == WAIT_OBJECT_0) return;
-        // The run hangs: end its child, so that the test fails instead.
-        const UniqueHandle child(OpenProcess(PROCESS_TERMINATE, FALSE, childProcessOf(GetCurrentProcessId())));
-        endedByTheTest = child.valid() && TerminateProcess(child.get(), 1);
-    });
-    const Status status = run(writesAndExits("sleep:1500|fill:1048576", "3"));
-    SetEvent(runEnded.get());
-    canceller.join();
+    struct Canceller {
+        UniqueHandle runner;
+        UniqueHandle runEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        bool endedByTheTest = false;
 
-    EXPECT_FALSE(endedByTheTest) << "the run waited for a child blocked on its output";
+        static DWORD WINAPI cancel(void* context) {
+            auto& self = *static_cast<Canceller*>(context);
+            // Once the child has started (and sleeps before it writes), the
+            // run waits in its first read; a cancel any earlier could hit the
+            // start.
+            for (int tries = 0; tries < 500 && childProcessOf(GetCurrentProcessId()) == 0; ++tries) Sleep(20);
+            Sleep(300);
+            CancelSynchronousIo(self.runner.get());
+            if (WaitForSingleObject(self.runEnded.get(), 20000) == WAIT_OBJECT_0) return 0;
+            // The run hangs: end its child, so that the test fails instead.
+            const UniqueHandle child(OpenProcess(PROCESS_TERMINATE, FALSE, childProcessOf(GetCurrentProcessId())));
+            self.endedByTheTest = child.valid() && TerminateProcess(child.get(), 1);
+            return 0;
+        }
+    } canceller;
+    HANDLE self = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                                THREAD_TERMINATE, FALSE, 0));
+    canceller.runner.reset(self);
+    const UniqueHandle thread(CreateThread(nullptr, 0, &Canceller::cancel, &canceller, 0, nullptr));
+    ASSERT_TRUE(thread.valid());
+
+    const Status status = run(writesAndExits("sleep:1500|fill:1048576", "3"));
+    SetEvent(canceller.runEnded.get());
+    WaitForSingleObject(thread.get(), INFINITE);
+
+    EXPECT_FALSE(canceller.endedByTheTest) << "the run waited for a child blocked on its output";
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->text.substr(0, 15), "exit status 3\n\n");
+    // The read ended before the child wrote anything, and its writes failed.
+    EXPECT_EQ(status->text, "exit status 3\n\n");
 }
 
 // Staged paths as they come from temporary folders under user names with
