@@ -55,6 +55,11 @@ auto timed(const char* name, Step step) {
     return result;
 }
 
+bool deleteFile(const std::string& path) {
+    const auto wide = windowsPath(path);
+    return wide && deleteFileW(wide->c_str()) == 0;
+}
+
 int failed(const std::string& what) {
     std::fprintf(stderr, "zekbench-phases: %s\n", what.c_str());
     return 1;

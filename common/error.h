@@ -15,13 +15,19 @@ struct Error {
     std::shared_ptr<const Error> cause;
 };
 
-// Absent on success.
-using Status = std::optional<Error>;
+// The outcome of an operation that gives no value: an Error, or nothing on
+// success. It reads as the std::optional<Error> it is (`if (status)`,
+// `status->text`, `return std::nullopt;`); a call that drops one is a
+// warning, since nobody then looked at the failure.
+struct [[nodiscard]] Status : std::optional<Error> {
+    using std::optional<Error>::optional;
+    Status(std::optional<Error> error) : std::optional<Error>(std::move(error)) {}
+};
 
 // A value together with the error of the operation that produced it. On
 // failure the value is left empty.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
     T value{};
     Status error;
 };

@@ -41,6 +41,13 @@ std::size_t shareEnd(std::string_view path, std::size_t at) {
     return elementEnd(path, serverEnd + 1);
 }
 
+// Where ".." took away what stood before it, a relative path may begin with
+// an element that reads as a drive ("a\..\C:\x" would become "C:\x"): a
+// ".\" before it keeps the path relative.
+void keepRelative(std::string& cleaned) {
+    if (cleaned.size() >= 2 && isDriveLetter(cleaned[0]) && cleaned[1] == ':') cleaned.insert(0, ".\\");
+}
+
 }  // namespace
 
 std::string_view volumeName(std::string_view path) {
@@ -70,7 +77,10 @@ bool namesItsRootWithoutSeparator(std::string_view volume) {
 
 bool isAbsolutePath(std::string_view path) {
     if (path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' && isSeparator(path[2])) return true;
-    return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+    // Two separators begin a share or a device path, which names one place
+    // only when it is whole: "\\\x" and "\\server\" name none, and cleaned
+    // they are folders of the current drive.
+    return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]) && !volumeName(path).empty();
 }
 
 std::string cleanPath(std::string_view path) {
@@ -108,6 +118,7 @@ std::string cleanPath(std::string_view path) {
         out += elements[i];
     }
     if (!rooted && elements.empty()) out += '.';
+    if (volume.empty() && !rooted) keepRelative(out);
     return out;
 }
 

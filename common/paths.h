@@ -19,12 +19,17 @@ bool namesItsRootWithoutSeparator(std::string_view volume);
 // The shortest equivalent path: backslashes only, no repeated separators,
 // no "." elements, ".." resolved where the element before it is known, no
 // trailing separator except the root's. Empty becomes "."; a bare drive
-// becomes the drive followed by ".".
+// becomes the drive followed by ".". It names the same volume and is
+// absolute exactly when the path is: a relative path that would begin with
+// a drive once ".." is resolved keeps ".\" before it ("a\..\C:\x" gives
+// ".\C:\x").
 std::string cleanPath(std::string_view path);
 
 // Whether the path names one place whatever the current folder and drive:
-// a drive letter, a colon and a separator, or two leading separators (a
-// share or a device). "C:", "C:x", "\\x" and "x" are relative.
+// a drive letter, a colon and a separator, or a whole share or device path
+// (two leading separators and a volume: server and share name, or a
+// device's name). "C:", "C:x", "\\x", "\\\x", "\\server\" and "x" are
+// relative.
 bool isAbsolutePath(std::string_view path);
 
 // The folder and the name with one backslash between them, except after a

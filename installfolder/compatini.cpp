@@ -49,9 +49,10 @@ struct OpenedFile {
 };
 
 // The options file itself, for reading and writing, created when there is
-// none. A file that this open created and `check` then refuses is deleted
-// through the handle: the create may have been turned to another place, and
-// nothing of the setup's stays there.
+// none. A file that this open created and `check` then refuses is deleted,
+// through the handle where it can be: the create may have been turned to
+// another place, and nothing of the setup's stays there. A file that was
+// there before is left alone.
 Result<OpenedFile> openForWriting(const std::string& path, PlaceCheck check) {
     auto file = openExistingNoFollow(path, FileAccess::readWrite);
     const bool existed = !file.error || file.error->code != ERROR_FILE_NOT_FOUND;
@@ -64,7 +65,7 @@ Result<OpenedFile> openForWriting(const std::string& path, PlaceCheck check) {
     }
     if (file.error) return {{}, std::move(file.error)};
     if (Status refused = check(file.value.get(), path)) {
-        if (!existed) deleteWhenClosed(file.value.get());
+        if (!existed) deleteCreatedFile(file.value, path);
         return {{}, std::move(refused)};
     }
     return {{std::move(file.value), existed}, std::nullopt};
@@ -84,9 +85,7 @@ bool mayBeReadOnly(const Error& openError) {
 
 }  // namespace
 
-Status writeCompatIni(const std::string& installFolder) { return writeCompatIniWith(installFolder, refuseAnotherFile); }
-
-Status writeCompatIniWith(const std::string& installFolder, PlaceCheck check) {
+Status writeCompatIni(const std::string& installFolder, PlaceCheck check) {
     const std::string path = joinPath(installFolder, compatIniName);
     auto file = openForWriting(path, check);
     if (file.error) {

@@ -45,12 +45,12 @@ std::vector<RECT> monitorWorkAreas(const SystemLibrary& user32) {
 }  // namespace
 
 BOOL deleteGdiDc(HDC dc) {
-    const auto deleteDc = gdi32Function<BOOL(WINAPI*)(HDC)>("DeleteDC");
+    const auto deleteDc = gdi32Function<decltype(&::DeleteDC)>("DeleteDC");
     return deleteDc != nullptr && deleteDc(dc);
 }
 
 BOOL deleteGdiFont(HFONT font) {
-    const auto deleteObject = gdi32Function<BOOL(WINAPI*)(HGDIOBJ)>("DeleteObject");
+    const auto deleteObject = gdi32Function<decltype(&::DeleteObject)>("DeleteObject");
     return deleteObject != nullptr && deleteObject(font);
 }
 

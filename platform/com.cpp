@@ -1,23 +1,23 @@
 #include "platform/com.h"
 
+#include <type_traits>
+
 #include "common/text.h"
 #include "platform/systemlibrary.h"
 
 namespace {
 
-using CoInitializeExFunction = HRESULT(WINAPI*)(LPVOID, DWORD);
-using CoUninitializeFunction = void(WINAPI*)();
-using ClassFromTextFunction = HRESULT(WINAPI*)(LPCOLESTR, LPCLSID);
-using CoCreateInstanceFunction = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+// CLSIDFromProgID and CLSIDFromString take the same arguments.
+using ClassFromTextFunction = decltype(&::CLSIDFromProgID);
+static_assert(std::is_same_v<ClassFromTextFunction, decltype(&::CLSIDFromString)>);
 
 struct ComCalls {
     SystemLibrary ole32{L"ole32.dll"};
-    CoInitializeExFunction initialise = ole32.function<CoInitializeExFunction>("CoInitializeEx");
-    CoUninitializeFunction uninitialise = ole32.function<CoUninitializeFunction>("CoUninitialize");
+    decltype(&::CoInitializeEx) initialise = ole32.function<decltype(&::CoInitializeEx)>("CoInitializeEx");
+    decltype(&::CoUninitialize) uninitialise = ole32.function<decltype(&::CoUninitialize)>("CoUninitialize");
     ClassFromTextFunction classFromProgId = ole32.function<ClassFromTextFunction>("CLSIDFromProgID");
     ClassFromTextFunction classFromString = ole32.function<ClassFromTextFunction>("CLSIDFromString");
-    CoCreateInstanceFunction createInstance =
-        ole32.function<CoCreateInstanceFunction>("CoCreateInstance");
+    decltype(&::CoCreateInstance) createInstance = ole32.function<decltype(&::CoCreateInstance)>("CoCreateInstance");
 
     bool loaded() const {
         return initialise != nullptr && uninitialise != nullptr && classFromProgId != nullptr &&

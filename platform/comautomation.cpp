@@ -8,18 +8,12 @@
 
 namespace {
 
-using SysAllocStringLenFunction = BSTR(WINAPI*)(const OLECHAR*, UINT);
-using SysFreeStringFunction = void(WINAPI*)(BSTR);
-using SysStringLenFunction = UINT(WINAPI*)(BSTR);
-using VariantInitFunction = void(WINAPI*)(VARIANTARG*);
-
 struct AutomationCalls {
     SystemLibrary oleaut32{L"oleaut32.dll"};
-    SysAllocStringLenFunction allocate =
-        oleaut32.function<SysAllocStringLenFunction>("SysAllocStringLen");
-    SysFreeStringFunction free = oleaut32.function<SysFreeStringFunction>("SysFreeString");
-    SysStringLenFunction length = oleaut32.function<SysStringLenFunction>("SysStringLen");
-    VariantInitFunction variantInit = oleaut32.function<VariantInitFunction>("VariantInit");
+    decltype(&::SysAllocStringLen) allocate = oleaut32.function<decltype(&::SysAllocStringLen)>("SysAllocStringLen");
+    decltype(&::SysFreeString) free = oleaut32.function<decltype(&::SysFreeString)>("SysFreeString");
+    decltype(&::SysStringLen) length = oleaut32.function<decltype(&::SysStringLen)>("SysStringLen");
+    decltype(&::VariantInit) variantInit = oleaut32.function<decltype(&::VariantInit)>("VariantInit");
 
     bool loaded() const {
         return allocate != nullptr && free != nullptr && length != nullptr && variantInit != nullptr;

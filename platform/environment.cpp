@@ -1,6 +1,7 @@
 #include "platform/environment.h"
 
 #include <windows.h>
+#include <userenv.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -13,12 +14,11 @@
 #include "platform/systemtext.h"
 #include "platform/unique.h"
 
-namespace {
+// ntdll's, which the SDK's headers do not declare; only its type is used.
+extern "C" NTSTATUS NTAPI RtlExpandEnvironmentStrings_U(PCWSTR environment, const UNICODE_STRING* source,
+                                                        UNICODE_STRING* destination, ULONG* neededBytes);
 
-using CreateEnvironmentBlockFunction = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
-using DestroyEnvironmentBlockFunction = BOOL(WINAPI*)(LPVOID);
-using RtlExpandEnvironmentStringsUFunction = NTSTATUS(NTAPI*)(PCWSTR, const UNICODE_STRING*, UNICODE_STRING*,
-                                                              ULONG*);
+namespace {
 
 constexpr NTSTATUS kStatusBufferTooSmall = static_cast<NTSTATUS>(0xC0000023);
 // The longest text that a Windows string (UNICODE_STRING) holds, in units.
@@ -29,12 +29,12 @@ constexpr std::size_t kLongestString = 32767;
 struct EnvironmentCalls {
     SystemLibrary userenv{L"userenv.dll"};
     SystemLibrary ntdll{L"ntdll.dll"};
-    CreateEnvironmentBlockFunction createBlock =
-        userenv.function<CreateEnvironmentBlockFunction>("CreateEnvironmentBlock");
-    DestroyEnvironmentBlockFunction destroyBlock =
-        userenv.function<DestroyEnvironmentBlockFunction>("DestroyEnvironmentBlock");
-    RtlExpandEnvironmentStringsUFunction expand =
-        ntdll.function<RtlExpandEnvironmentStringsUFunction>("RtlExpandEnvironmentStrings_U");
+    decltype(&::CreateEnvironmentBlock) createBlock =
+        userenv.function<decltype(&::CreateEnvironmentBlock)>("CreateEnvironmentBlock");
+    decltype(&::DestroyEnvironmentBlock) destroyBlock =
+        userenv.function<decltype(&::DestroyEnvironmentBlock)>("DestroyEnvironmentBlock");
+    decltype(&::RtlExpandEnvironmentStrings_U) expand =
+        ntdll.function<decltype(&::RtlExpandEnvironmentStrings_U)>("RtlExpandEnvironmentStrings_U");
 
     bool loaded() const { return createBlock != nullptr && destroyBlock != nullptr && expand != nullptr; }
 };

@@ -7,9 +7,11 @@
 #include "common/text.h"
 #include "platform/systemtext.h"
 
-namespace {
+// Windows 11's and Windows Server 2022's, which this SDK's headers do not
+// declare yet; only its type is used.
+extern "C" DWORD WINAPI GetTempPath2W(DWORD room, LPWSTR buffer);
 
-using GetTempPath2WFunction = DWORD(WINAPI*)(DWORD, LPWSTR);
+namespace {
 
 constexpr DWORD kWriteChunk = 1 << 20;
 // The longest path Windows takes, with its NUL.
@@ -64,7 +66,7 @@ Result<std::string> temporaryFolder() {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     auto getTempPath = kernel == nullptr
                            ? nullptr
-                           : reinterpret_cast<GetTempPath2WFunction>(reinterpret_cast<void*>(
+                           : reinterpret_cast<decltype(&::GetTempPath2W)>(reinterpret_cast<void*>(
                                  GetProcAddress(kernel, "GetTempPath2W")));
     if (getTempPath == nullptr) getTempPath = GetTempPathW;
 
@@ -111,10 +113,15 @@ Result<LinkInformation> linkInformation(HANDLE file, const std::string& path) {
     return {{isNameSurrogate(tag.FileAttributes, tag.ReparseTag), information.nNumberOfLinks}, std::nullopt};
 }
 
-bool deleteWhenClosed(HANDLE file) {
+bool deleteCreatedFile(UniqueHandle& file, const std::string& path) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    const bool marked =
+        SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    file.reset();
+    if (marked) return true;
+    const auto wide = windowsPath(path);
+    return wide && deleteFileW(wide->c_str()) == 0;
 }
 
 Result<std::string> finalPathName(HANDLE file, const std::string& path) {
@@ -174,11 +181,6 @@ Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, cons
 Status closeFile(UniqueHandle& file, const std::string& path) {
     if (!file.reset()) return pathError("close", path);
     return std::nullopt;
-}
-
-bool deleteFile(const std::string& path) {
-    const auto wide = windowsPath(path);
-    return wide && deleteFileW(wide->c_str()) == 0;
 }
 
 std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }

@@ -55,9 +55,11 @@ struct LinkInformation {
 // cannot tell.
 Result<LinkInformation> linkInformation(HANDLE file, const std::string& path);
 
-// Marks the handle's file to be deleted when its last handle is closed (the
-// handle needs DELETE access); false when that failed.
-bool deleteWhenClosed(HANDLE file);
+// Deletes the file that the program has just created through `file`: through
+// the handle where the system lets it (which deletes that file whatever its
+// name now leads to), else by its name once the handle is closed. Closes the
+// handle; false when the file could not be deleted.
+bool deleteCreatedFile(UniqueHandle& file, const std::string& path);
 
 // The path of the file that the handle reached, links on its way resolved,
 // in the system's own form (\Device\HarddiskVolume1\...), which every file
@@ -76,9 +78,6 @@ Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, cons
 
 // Closes the file; a "close" error when that fails.
 Status closeFile(UniqueHandle& file, const std::string& path);
-
-// Deletes a file; false when that failed.
-bool deleteFile(const std::string& path);
 
 // DeleteFileW of a path already in Windows' form: 0 when the file was
 // deleted, else the system error code. Allocates nothing.

@@ -7,21 +7,17 @@
 
 namespace {
 
-using ConvertSddlFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
-using GetSecurityInfoFunction = DWORD(WINAPI*)(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*,
-                                               PACL*, PACL*, PSECURITY_DESCRIPTOR*);
-using IsWellKnownSidFunction = BOOL(WINAPI*)(PSID, WELL_KNOWN_SID_TYPE);
-
 // Owner Administrators; a protected list that allows all access to
 // Administrators and SYSTEM, and so none to anyone else.
 constexpr const wchar_t* kAdministratorsOnly = L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)";
 
 struct SecurityCalls {
     SystemLibrary advapi32{L"advapi32.dll"};
-    ConvertSddlFunction fromSddl =
-        advapi32.function<ConvertSddlFunction>("ConvertStringSecurityDescriptorToSecurityDescriptorW");
-    GetSecurityInfoFunction securityInfo = advapi32.function<GetSecurityInfoFunction>("GetSecurityInfo");
-    IsWellKnownSidFunction isWellKnownSid = advapi32.function<IsWellKnownSidFunction>("IsWellKnownSid");
+    decltype(&::ConvertStringSecurityDescriptorToSecurityDescriptorW) fromSddl =
+        advapi32.function<decltype(&::ConvertStringSecurityDescriptorToSecurityDescriptorW)>(
+            "ConvertStringSecurityDescriptorToSecurityDescriptorW");
+    decltype(&::GetSecurityInfo) securityInfo = advapi32.function<decltype(&::GetSecurityInfo)>("GetSecurityInfo");
+    decltype(&::IsWellKnownSid) isWellKnownSid = advapi32.function<decltype(&::IsWellKnownSid)>("IsWellKnownSid");
 };
 
 const SecurityCalls& securityCalls() {

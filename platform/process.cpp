@@ -144,6 +144,10 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application,
     if (outcome.output.size() > kKeptOutputBytes) {
         outcome.output.erase(0, outcome.output.size() - kKeptOutputBytes);
     }
+    // After a read that failed short of the end, a child that writes more
+    // would block on the full pipe for ever: with the read end closed, its
+    // writes fail instead and it comes to its end.
+    pipeRead.reset();
 
     WaitForSingleObject(child.value.get(), INFINITE);
     DWORD exitCode = 0;

@@ -7,12 +7,6 @@
 
 namespace {
 
-using RegOpenKeyExWFunction = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
-using RegEnumKeyExWFunction = LSTATUS(WINAPI*)(HKEY, DWORD, LPWSTR, LPDWORD, LPDWORD, LPWSTR,
-                                               LPDWORD, PFILETIME);
-using RegQueryValueExWFunction = LSTATUS(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-using RegCloseKeyFunction = LSTATUS(WINAPI*)(HKEY);
-
 // Most names fit; longer ones are read again with more room, up to the
 // longest name the registry can count (32767 UTF-16 units and its NUL).
 constexpr DWORD kNameRoom = 64;
@@ -25,11 +19,10 @@ constexpr std::size_t kMaxValueRoom = 64 << 20;
 // outlive the library that closes it.
 struct RegistryCalls {
     SystemLibrary advapi32{L"advapi32.dll"};
-    RegOpenKeyExWFunction openKey = advapi32.function<RegOpenKeyExWFunction>("RegOpenKeyExW");
-    RegEnumKeyExWFunction enumKey = advapi32.function<RegEnumKeyExWFunction>("RegEnumKeyExW");
-    RegQueryValueExWFunction queryValue =
-        advapi32.function<RegQueryValueExWFunction>("RegQueryValueExW");
-    RegCloseKeyFunction closeKey = advapi32.function<RegCloseKeyFunction>("RegCloseKey");
+    decltype(&::RegOpenKeyExW) openKey = advapi32.function<decltype(&::RegOpenKeyExW)>("RegOpenKeyExW");
+    decltype(&::RegEnumKeyExW) enumKey = advapi32.function<decltype(&::RegEnumKeyExW)>("RegEnumKeyExW");
+    decltype(&::RegQueryValueExW) queryValue = advapi32.function<decltype(&::RegQueryValueExW)>("RegQueryValueExW");
+    decltype(&::RegCloseKey) closeKey = advapi32.function<decltype(&::RegCloseKey)>("RegCloseKey");
 
     bool loaded() const {
         return openKey != nullptr && enumKey != nullptr && queryValue != nullptr && closeKey != nullptr;

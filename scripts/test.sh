@@ -26,4 +26,6 @@ cmake --build --preset test -j "$(nproc)"
 # been seen to crash under several busy test programs at once.
 status=0
 ctest --preset test || status=$?
+# The fuzz targets of the portable code, about 20 seconds each.
+scripts/fuzz.sh || status=$?
 exit $status

@@ -211,13 +211,25 @@ TEST_F(CompatIni, ReadOnlySecondNameIsRefusedAlthoughItHoldsTheLine) {
 // Windows, a create that a link in the folder turned to another place),
 // that file is gone again; a file that was there before is left alone.
 TEST_F(CompatIni, RefusedFileIsRemovedWhenTheWriteCreatedIt) {
-    EXPECT_EQ(errorText(withoutLeak([&] { return writeCompatIniWith(folder.path(), refuseEverything); })),
+    EXPECT_EQ(errorText(withoutLeak([&] { return writeCompatIni(folder.path(), refuseEverything); })),
               "open " + ini + ": is a link");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
 
     writeFileBytes(ini, "there before");
-    EXPECT_EQ(errorText(writeCompatIniWith(folder.path(), refuseEverything)), "open " + ini + ": is a link");
+    EXPECT_EQ(errorText(writeCompatIni(folder.path(), refuseEverything)), "open " + ini + ": is a link");
     EXPECT_EQ(readFileBytes(ini), "there before");
+}
+
+// A new file whose handle cannot delete it (here, one without DELETE access)
+// is deleted by its name once the handle is closed.
+TEST_F(CompatIni, CreatedFileThatItsHandleCannotDeleteIsDeletedByName) {
+    UniqueHandle file(
+        CreateFileW(toUtf16(ini)->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(file.valid());
+
+    EXPECT_TRUE(deleteCreatedFile(file, ini));
+    EXPECT_FALSE(file.valid());
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{});
 }
 
 // A named pipe where the file should be (Wine cannot put one in a folder, so

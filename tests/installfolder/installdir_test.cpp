@@ -48,7 +48,7 @@ class InstallDirLookup : public ::testing::Test {
 protected:
     // Wine's CreateEnvironmentBlock, which the expansion of a location
     // calls, keeps a handle open from its first call for the process's life.
-    static void SetUpTestSuite() { expandSystemEnvironmentStrings("%SystemDrive%"); }
+    static void SetUpTestSuite() { static_cast<void>(expandSystemEnvironmentStrings("%SystemDrive%")); }
 
     void SetUp() override {
         removeEntriesStartingWith(kPrefix);
@@ -87,6 +87,10 @@ TEST_F(InstallDirLookup, ReadsTheEntryOfTheProduct) {
         {"a relative folder", stringValue(kProduct), stringValue("Prod\\"), ""},
         {"a folder below the current drive's root", stringValue(kProduct), stringValue("\\Prod\\"), ""},
         {"a share root", stringValue(kProduct), stringValue("\\\\server\\share\\"), "\\\\server\\share"},
+        // Without a server or a share name, two separators name a folder of
+        // the current drive.
+        {"a share without its share name", stringValue(kProduct), stringValue("\\\\server\\"), ""},
+        {"three leading backslashes", stringValue(kProduct), stringValue("\\\\\\Prod\\"), ""},
         {"a long-path drive root", stringValue(kProduct), stringValue("\\\\?\\C:\\"), "\\\\?\\C:\\"},
         {"a device drive root", stringValue(kProduct), stringValue("\\\\.\\C:\\\\"), "\\\\.\\C:\\"},
         {"a long-path folder", stringValue(kProduct), stringValue("\\\\?\\C:\\Prod\\"), "\\\\?\\C:\\Prod"},
@@ -214,6 +218,34 @@ TEST_F(InstallDirLookup, ExpansionIsTakenWholeOrNotAtAll) {
 
         EXPECT_EQ(found.size(), c.taken ? expanded.size() : 0u);
         EXPECT_TRUE(found == (c.taken ? expanded : "")) << "a part of the expansion was taken";
+    }
+}
+
+// The stored text itself must fit into a Windows string: one that does not
+// would reach the expansion cut to its first units (here a location of its
+// own, "C:\\xxxxxxx"), never whole.
+TEST_F(InstallDirLookup, StoredTextBeyondTheLongestWindowsStringIsNotExpanded) {
+    const struct {
+        const char* what;
+        std::size_t units;
+        bool taken;
+    } cases[] = {
+        {"the longest Windows string", 32767, true},
+        {"ten units beyond the longest Windows string", 32767 + 11, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // %SystemDrive% is shorter expanded than stored.
+        const std::string reference = "%SystemDrive%";
+        const std::string folder = "C:\\" + std::string(c.units - 3 - reference.size(), 'x');
+        const ScopedUninstallEntry entry(kPrefix + "entry", stringValue(kProduct),
+                                         typed(REG_EXPAND_SZ, utf16Bytes(folder + reference)));
+        ASSERT_TRUE(entry.created());
+
+        const std::string found = lookup();
+
+        EXPECT_EQ(found.size(), c.taken ? folder.size() + 2 : 0u);
+        EXPECT_TRUE(found == (c.taken ? folder + "C:" : "")) << "a part of the stored text was taken";
     }
 }
 

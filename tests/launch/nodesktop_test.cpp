@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <exdisp.h>
+#include <olectl.h>
 
 #include <string>
 
@@ -30,7 +31,7 @@ public:
     ShellApplicationUnregistered& operator=(const ShellApplicationUnregistered&) = delete;
     ~ShellApplicationUnregistered() {
         const HMODULE shell32 = LoadLibraryW(L"shell32.dll");
-        const auto registerServer = reinterpret_cast<HRESULT(WINAPI*)()>(
+        const auto registerServer = reinterpret_cast<decltype(&::DllRegisterServer)>(
             reinterpret_cast<void*>(GetProcAddress(shell32, "DllRegisterServer")));
         EXPECT_TRUE(registerServer != nullptr && registerServer() == S_OK);
         FreeLibrary(shell32);

@@ -1,6 +1,7 @@
 #include "support/handlecount.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <vector>
 
@@ -20,15 +21,13 @@ struct HandleTable {
     HandleEntry entries[1];
 };
 
-constexpr ULONG kSystemHandleInformation = 16;
+constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
 constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-
-using QueryFunction = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 
 }  // namespace
 
 std::size_t openHandleCount() {
-    const auto query = reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(
+    const auto query = reinterpret_cast<decltype(&::NtQuerySystemInformation)>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     if (query == nullptr) return 0;
     std::vector<unsigned char> buffer(1 << 16);

@@ -4,16 +4,17 @@
 
 #include "common/text.h"
 
-namespace {
+// Wine's own export, in no Windows header; only its type is used.
+extern "C" char* CDECL wine_get_unix_file_name(const wchar_t* path);
 
-using UnixFileNameFunction = char*(CDECL*)(const wchar_t*);
+namespace {
 
 // The Unix path of a Windows path, through Wine's own export; empty when
 // Wine cannot tell.
 std::string unixPath(const std::string& path) {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     const auto unixFileName = kernel == nullptr ? nullptr
-                                                : reinterpret_cast<UnixFileNameFunction>(reinterpret_cast<void*>(
+                                                : reinterpret_cast<decltype(&::wine_get_unix_file_name)>(reinterpret_cast<void*>(
                                                       GetProcAddress(kernel, "wine_get_unix_file_name")));
     const auto wide = toUtf16(path);
     char* name = unixFileName == nullptr || !wide ? nullptr : unixFileName(wide->c_str());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "common/text.h"
 #include "platform/handle.h"
 #include "support/noleak.h"

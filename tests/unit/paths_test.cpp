@@ -20,6 +20,18 @@ class CleanPath : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(CleanPath, Cleans) { EXPECT_EQ(cleanPath(GetParam().path), GetParam().cleaned) << GetParam().path; }
 
+// What cleaning never changes: whether the path is absolute, and the volume
+// it names; and a cleaned path is clean.
+TEST_P(CleanPath, KeepsAbsolutenessAndVolumeAndIsStable) {
+    const std::string& path = GetParam().path;
+    const std::string cleaned = cleanPath(path);
+    EXPECT_EQ(isAbsolutePath(cleaned), isAbsolutePath(path)) << path;
+    std::string volume(volumeName(path));
+    for (char& c : volume) c = c == '/' ? '\\' : c;
+    EXPECT_EQ(volumeName(cleaned), volume) << path;
+    EXPECT_EQ(cleanPath(cleaned), cleaned) << path;
+}
+
 INSTANTIATE_TEST_SUITE_P(Relative, CleanPath,
                          ::testing::Values(CleanCase{"", "."}, CleanCase{".", "."}, CleanCase{"a", "a"},
                                            CleanCase{"a/b", "a\\b"}, CleanCase{"a//b\\\\/c", "a\\b\\c"},
@@ -27,7 +39,13 @@ INSTANTIATE_TEST_SUITE_P(Relative, CleanPath,
                                            CleanCase{"a\\..\\b", "b"}, CleanCase{"a\\..", "."},
                                            CleanCase{"..\\a", "..\\a"}, CleanCase{"a\\..\\..\\b", "..\\b"},
                                            CleanCase{"..\\..\\a\\..", "..\\.."},
-                                           CleanCase{"a\\b\\..\\..\\..\\c", "..\\c"}));
+                                           CleanCase{"a\\b\\..\\..\\..\\c", "..\\c"},
+                                           // An element that would read as a drive stays
+                                           // behind ".\": the path stays relative.
+                                           CleanCase{"a\\..\\C:\\Windows", ".\\C:\\Windows"},
+                                           CleanCase{"a/../c:", ".\\c:"}, CleanCase{".\\C:x", ".\\C:x"},
+                                           CleanCase{"a\\..\\b:c\\..\\C:", ".\\C:"},
+                                           CleanCase{"..\\C:", "..\\C:"}, CleanCase{"a\\..\\ab:c", "ab:c"}));
 
 INSTANTIATE_TEST_SUITE_P(Rooted, CleanPath,
                          ::testing::Values(CleanCase{"\\", "\\"}, CleanCase{"/", "\\"}, CleanCase{"//", "\\"},
@@ -60,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(ShareAndDevice, CleanPath,
                                                      "\\\\?\\UNC\\server\\share\\b"},
                                            CleanCase{"//?/unc/server/share/a/", "\\\\?\\unc\\server\\share\\a"},
                                            // No share name: not a volume, just repeated separators.
-                                           CleanCase{"\\\\server", "\\server"}));
+                                           CleanCase{"\\\\server", "\\server"},
+                                           CleanCase{"\\\\server\\", "\\server"},
+                                           CleanCase{"\\\\\\Prod\\", "\\Prod"}));
 
 struct JoinCase {
     std::string folder;
@@ -88,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"C:", "name", "C:name"}, JoinCase{"C:", "..\\name", "C:..\\name"},
                       JoinCase{"C:", "\\name", "C:\\name"}, JoinCase{"folder", "\\name", "folder\\name"},
                       JoinCase{"C:\\a\\b", "..\\c", "C:\\a\\c"},
+                      JoinCase{"x", "..\\C:\\Windows", ".\\C:\\Windows"},
                       JoinCase{"C:\\a", ".\\b\\.\\c\\", "C:\\a\\b\\c"}, JoinCase{"C:\\a", "", "C:\\a"},
                       JoinCase{"\\\\server\\share", "name", "\\\\server\\share\\name"},
                       JoinCase{"\\\\server\\share\\", "name", "\\\\server\\share\\name"},
@@ -141,6 +162,9 @@ TEST(VolumeName, ReadsDrivesSharesAndDevicePaths) {
         {"c:", "c:"},
         {"\\\\server\\share\\x", "\\\\server\\share"},
         {"\\\\server", ""},
+        {"\\\\server\\", ""},
+        {"\\\\server\\\\share", ""},
+        {"\\\\\\Prod", ""},
         {"\\\\?\\C:\\x", "\\\\?\\C:"},
         {"\\\\.\\C:", "\\\\.\\C:"},
         {"\\\\?\\Volume{0f2e}\\x", "\\\\?\\Volume{0f2e}"},
@@ -163,11 +187,15 @@ TEST(VolumeName, ReadsDrivesSharesAndDevicePaths) {
 
 TEST(IsAbsolutePath, TellsPathsThatNameOnePlaceFromRelativeOnes) {
     for (const char* absolute : {"C:\\", "c:/", "C:\\Program Files (x86)\\ZEK", "\\\\server\\share", "//server/share",
-                                 "\\\\?\\C:\\x", "\\\\.\\C:", "\\\\"}) {
+                                 "\\\\?\\C:\\x", "\\\\.\\C:", "\\\\?\\UNC\\server\\share"}) {
         EXPECT_TRUE(isAbsolutePath(absolute)) << absolute;
     }
     for (const char* relative : {"", "C:", "C:x", "C:.", "\\", "/", "\\Prod", "/Prod", "Prod\\", "Prod",
-                                 "ZEK Firmware Update Tool 2.2", "%ProgramFiles(x86)%\\ZEK", "1:\\x", ".\\x"}) {
+                                 "ZEK Firmware Update Tool 2.2", "%ProgramFiles(x86)%\\ZEK", "1:\\x", ".\\x",
+                                 // A share or device path without its server, share or name.
+                                 "\\\\", "\\\\\\Prod", "\\\\\\Prod\\", "//\\Prod", "\\\\server",
+                                 "\\\\server\\", "\\\\server\\\\share", "\\\\?\\", "\\\\?\\UNC\\server\\",
+                                 ".\\C:\\Windows"}) {
         EXPECT_FALSE(isAbsolutePath(relative)) << relative;
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
+#include "support/processes.h"
 #include "support/scratch.h"
 #include "unittest.h"
 
@@ -184,6 +185,47 @@ TEST_F(RunInner, WaitsForTheChildToEndAfterItsOutputHasEnded) {
 
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, "exit status 9\n\ndone");
+}
+
+// A read of the output that fails short of its end (here another thread
+// cancels it) must not leave a child that writes on blocked on the full pipe
+// while the run waits for it without a bound.
+TEST_F(RunInner, EndsWithTheChildWhenAReadFailsShortOfTheEnd) {
+    struct Canceller {
+        UniqueHandle runner;
+        UniqueHandle runEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        bool endedByTheTest = false;
+
+        static DWORD WINAPI cancel(void* context) {
+            auto& self = *static_cast<Canceller*>(context);
+            // Once the child has started (and sleeps before it writes), the
+            // run waits in its first read; a cancel any earlier could hit the
+            // start.
+            for (int tries = 0; tries < 500 && childProcessOf(GetCurrentProcessId()) == 0; ++tries) Sleep(20);
+            Sleep(300);
+            CancelSynchronousIo(self.runner.get());
+            if (WaitForSingleObject(self.runEnded.get(), 20000) == WAIT_OBJECT_0) return 0;
+            // The run hangs: end its child, so that the test fails instead.
+            const UniqueHandle child(OpenProcess(PROCESS_TERMINATE, FALSE, childProcessOf(GetCurrentProcessId())));
+            self.endedByTheTest = child.valid() && TerminateProcess(child.get(), 1);
+            return 0;
+        }
+    } canceller;
+    HANDLE self = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                                THREAD_TERMINATE, FALSE, 0));
+    canceller.runner.reset(self);
+    const UniqueHandle thread(CreateThread(nullptr, 0, &Canceller::cancel, &canceller, 0, nullptr));
+    ASSERT_TRUE(thread.valid());
+
+    const Status status = run(writesAndExits("sleep:1500|fill:1048576", "3"));
+    SetEvent(canceller.runEnded.get());
+    WaitForSingleObject(thread.get(), INFINITE);
+
+    EXPECT_FALSE(canceller.endedByTheTest) << "the run waited for a child blocked on its output";
+    ASSERT_TRUE(status);
+    // The read ended before the child wrote anything, and its writes failed.
+    EXPECT_EQ(status->text, "exit status 3\n\n");
 }
 
 // Staged paths as they come from temporary folders under user names with

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -50,6 +51,14 @@ TEST_F(SystemText, KeepsInsertsOfTheMessageAsTheyAre) {
     EXPECT_NE(text.find("%1"), std::string::npos) << text;
 }
 
+// What lets systemText grow its buffer: the system tells a message that
+// does not fit from one that is missing.
+TEST_F(SystemText, MessageInTooSmallARoomIsTooSmallNotMissing) {
+    wchar_t buffer[4];
+    const FillOutcome outcome = formatSystemMessage(ERROR_ACCESS_DENIED, 0x409, buffer, std::size(buffer));
+    EXPECT_EQ(outcome.kind, FillOutcome::Kind::tooSmall);
+}
+
 TEST_F(SystemText, UnknownCodeGivesTheCodeInDecimal) {
     EXPECT_EQ(systemText(12345678), "winapi error #12345678");
     EXPECT_EQ(systemText(0x20001234), "winapi error #536875572");
@@ -64,58 +73,85 @@ constexpr std::uint32_t kSystemDefault = MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DE
 struct FakeMessageTable {
     std::vector<std::pair<std::uint32_t, std::wstring>> messages;
     DWORD failure = ERROR_RESOURCE_LANG_NOT_FOUND;
-    std::vector<std::uint32_t> asked;
+    std::vector<std::pair<std::uint32_t, std::size_t>> asked;  // language and room of each call
 
     MessageLookup lookup() {
-        return [this](std::uint32_t, std::uint32_t language, wchar_t* buffer, std::uint32_t room) -> std::uint32_t {
-            asked.push_back(language);
+        return [this](std::uint32_t, std::uint32_t language, wchar_t* buffer, std::size_t room) {
+            asked.emplace_back(language, room);
             for (const auto& [have, text] : messages) {
                 if (have != language) continue;
-                if (text.size() > room) break;
+                if (text.size() >= room) return tooSmall(0, ERROR_INSUFFICIENT_BUFFER);
                 text.copy(buffer, text.size());
-                return static_cast<std::uint32_t>(text.size());
+                return filled(text.size());
             }
-            SetLastError(failure);
-            return 0;
+            return failedWith(failure);
         };
+    }
+    std::vector<std::uint32_t> languagesAsked() const {
+        std::vector<std::uint32_t> languages;
+        for (const auto& [language, room] : asked) languages.push_back(language);
+        return languages;
     }
 };
 
-// Whatever keeps the US English message from being read, the system's own
-// language is asked next.
-class UsEnglishLookupFailure : public ::testing::TestWithParam<DWORD> {};
+// Only a missing US English text lets the system's own language have its
+// say: the message table has no such language, or the language file is
+// missing.
+class MissingUsEnglish : public ::testing::TestWithParam<DWORD> {};
 
-TEST_P(UsEnglishLookupFailure, FallsBackToTheSystemDefaultLanguage) {
+TEST_P(MissingUsEnglish, FallsBackToTheSystemDefaultLanguage) {
     FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert.\r\n"}}, GetParam(), {}};
 
     EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "Zugriff verweigert.");
-    EXPECT_EQ(table.asked, (std::vector<std::uint32_t>{kUsEnglish, kSystemDefault}));
+    EXPECT_EQ(table.languagesAsked(), (std::vector<std::uint32_t>{kUsEnglish, kSystemDefault}));
 }
 
-TEST_P(UsEnglishLookupFailure, GivesTheCodeWhenTheSystemDefaultLanguageFailsAsWell) {
+TEST_P(MissingUsEnglish, GivesTheCodeWhenTheSystemDefaultLanguageFailsAsWell) {
     FakeMessageTable table{{}, GetParam(), {}};
 
     EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "winapi error #5");
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, UsEnglishLookupFailure,
+INSTANTIATE_TEST_SUITE_P(Failures, MissingUsEnglish,
                          ::testing::Values(ERROR_RESOURCE_LANG_NOT_FOUND, ERROR_MUI_FILE_NOT_FOUND,
-                                           ERROR_MUI_FILE_NOT_LOADED, ERROR_RESOURCE_TYPE_NOT_FOUND,
-                                           ERROR_MR_MID_NOT_FOUND, ERROR_INSUFFICIENT_BUFFER));
+                                           ERROR_MUI_FILE_NOT_LOADED));
 
-TEST(SystemTextLookup, TakesUsEnglishFirstAndAsksNoFurther) {
-    FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert."}, {kUsEnglish, L"Access is denied.\r\n"}}, ERROR_SUCCESS, {}};
+// Any other failure is the system having no message for the code: the
+// other language is not asked.
+class NoMessage : public ::testing::TestWithParam<DWORD> {};
 
-    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "Access is denied.");
-    EXPECT_EQ(table.asked, std::vector<std::uint32_t>{kUsEnglish});
-}
-
-TEST(SystemTextLookup, MessageThatDoesNotFitIn300UnitsGivesTheCode) {
-    FakeMessageTable table{{{kUsEnglish, std::wstring(301, L'x')}, {kSystemDefault, std::wstring(301, L'y')}},
-                           ERROR_INSUFFICIENT_BUFFER,
-                           {}};
+TEST_P(NoMessage, GivesTheCodeWithoutAskingTheSystemDefaultLanguage) {
+    FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert."}}, GetParam(), {}};
 
     EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "winapi error #5");
+    EXPECT_EQ(table.languagesAsked(), std::vector<std::uint32_t>{kUsEnglish});
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, NoMessage,
+                         ::testing::Values(ERROR_MR_MID_NOT_FOUND, ERROR_RESOURCE_TYPE_NOT_FOUND,
+                                           ERROR_INVALID_PARAMETER));
+
+TEST(SystemTextLookup, TakesUsEnglishFirstAndAsksNoFurther) {
+    FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert."}, {kUsEnglish, L"Access is denied.\r\n"}},
+                           ERROR_SUCCESS,
+                           {}};
+
+    EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), "Access is denied.");
+    EXPECT_EQ(table.languagesAsked(), std::vector<std::uint32_t>{kUsEnglish});
+}
+
+// A message that does not fit the first room is read again with more, in
+// the same language, however long it is; 300 units come first.
+TEST(SystemTextLookup, LongMessageIsReadWholeInTheSameLanguage) {
+    for (const std::size_t length : {std::size_t{299}, std::size_t{300}, std::size_t{5000}, std::size_t{30000}}) {
+        const std::wstring english = std::wstring(length - 2, L'x') + L"\r\n";
+        FakeMessageTable table{{{kSystemDefault, L"Zugriff verweigert."}, {kUsEnglish, english}}, ERROR_SUCCESS, {}};
+
+        EXPECT_EQ(systemText(ERROR_ACCESS_DENIED, table.lookup()), std::string(length - 2, 'x')) << length;
+        ASSERT_FALSE(table.asked.empty());
+        EXPECT_EQ(table.asked.front().second, 300u);
+        for (const auto& [language, room] : table.asked) EXPECT_EQ(language, kUsEnglish) << length;
+    }
 }
 
 TEST(SystemError, IsTheOperationThePathAndTheSystemText) {

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Builds the fuzz targets of the portable code in common/ (paths, text
+# conversion, the box text) natively with clang's libFuzzer, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, into build/fuzz, and runs
+# each for SECONDS seconds (20 unless given) from its seed corpus in
+# tests/fuzz/corpus. A target's assertions are properties of the code; a
+# crash, a sanitizer's report or a property that does not hold is a
+# finding: the input stays in build/fuzz, its path is printed, and the
+# script exits non-zero. clang and its runtime come from
+# scripts/install-deps.sh.
+#
+#   scripts/fuzz.sh [SECONDS]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-20}
+case $seconds in
+    '' | *[!0-9]*) echo "fuzz: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
+esac
+out="$root/build/fuzz"
+mkdir -p "$out"
+
+status=0
+for target in paths text boxtext; do
+    program="$out/fuzz-$target"
+    clang++ -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+        -I"$root" -o "$program" "$root/tests/fuzz/${target}_fuzz.cpp" \
+        "$root/common/paths.cpp" "$root/common/text.cpp" "$root/common/boxtext.cpp"
+    # New inputs go to a corpus in the build folder; the seeds stay as they are.
+    corpus="$out/corpus-$target"
+    mkdir -p "$corpus"
+    log="$out/fuzz-$target.log"
+    echo "fuzz: $target for $seconds s"
+    if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+            -artifact_prefix="$out/$target-" "$corpus" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
+        grep -E '^(Done|stat::number_of_executed_units)' "$log" | sed "s/^/fuzz: $target: /"
+    else
+        status=1
+        tail -n 30 "$log" >&2
+        for finding in "$out/$target-"*; do
+            [ -e "$finding" ] && echo "fuzz: $target found a failure; its input: $finding" >&2
+        done
+    fi
+done
+exit $status
