@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/commandline.h"
 #include "common/paths.h"
 #include "installfolder/installdir.h"
 #include "launch/desktoplaunch.h"
