@@ -11,6 +11,7 @@ using ConvertSddlFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR*,
 using GetSecurityInfoFunction = DWORD(WINAPI*)(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*,
                                                PACL*, PACL*, PSECURITY_DESCRIPTOR*);
 using IsWellKnownSidFunction = BOOL(WINAPI*)(PSID, WELL_KNOWN_SID_TYPE);
+using ToSddl = decltype(&::ConvertSecurityDescriptorToStringSecurityDescriptorW);
 
 // Owner Administrators; a protected list that allows all access to
 // Administrators and SYSTEM, and so none to anyone else.
@@ -22,7 +23,10 @@ struct SecurityCalls {
         advapi32.function<ConvertSddlFunction>("ConvertStringSecurityDescriptorToSecurityDescriptorW");
     GetSecurityInfoFunction securityInfo = advapi32.function<GetSecurityInfoFunction>("GetSecurityInfo");
     IsWellKnownSidFunction isWellKnownSid = advapi32.function<IsWellKnownSidFunction>("IsWellKnownSid");
+    ToSddl toSddl = advapi32.function<ToSddl>("ConvertSecurityDescriptorToStringSecurityDescriptorW");
 };
+
+using LocalText = Unique<wchar_t*, &freeLocal>;
 
 const SecurityCalls& securityCalls() {
     static const SecurityCalls calls;
@@ -31,15 +35,39 @@ const SecurityCalls& securityCalls() {
 
 }  // namespace
 
-Result<LocalSecurityDescriptor> administratorsOnlySecurity() {
+Result<LocalSecurityDescriptor> securityFromSddl(const wchar_t* sddl) {
     const SecurityCalls& calls = securityCalls();
     if (calls.fromSddl == nullptr) return {{}, makeError("security descriptor", ERROR_PROC_NOT_FOUND)};
     LocalSecurityDescriptor descriptor;
-    if (!calls.fromSddl(kAdministratorsOnly, SDDL_REVISION_1, descriptor.put(), nullptr)) {
+    if (!calls.fromSddl(sddl, SDDL_REVISION_1, descriptor.put(), nullptr)) {
         return {{}, makeError("security descriptor", GetLastError())};
     }
     return {std::move(descriptor), std::nullopt};
 }
+
+std::wstring ownerAndDaclSddl(PSECURITY_DESCRIPTOR descriptor) {
+    const SecurityCalls& calls = securityCalls();
+    LocalText text;
+    if (calls.toSddl == nullptr ||
+        !calls.toSddl(descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      text.put(), nullptr)) {
+        return {};
+    }
+    return text.get();
+}
+
+Result<LocalSecurityDescriptor> fileOwnerAndDacl(HANDLE file) {
+    const SecurityCalls& calls = securityCalls();
+    if (calls.securityInfo == nullptr) return {{}, makeError("security", ERROR_PROC_NOT_FOUND)};
+    LocalSecurityDescriptor descriptor;
+    const DWORD status =
+        calls.securityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, nullptr, nullptr, descriptor.put());
+    if (status != ERROR_SUCCESS) return {{}, makeError("security", status)};
+    return {std::move(descriptor), std::nullopt};
+}
+
+Result<LocalSecurityDescriptor> administratorsOnlySecurity() { return securityFromSddl(kAdministratorsOnly); }
 
 Result<bool> ownedByAdministratorsOrSystem(HANDLE object) {
     const SecurityCalls& calls = securityCalls();

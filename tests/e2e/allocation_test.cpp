@@ -21,7 +21,8 @@ class FailingAllocations : public ::testing::Test {
 protected:
     void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kFakeProductEntry); }
 
-    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_inner_*"); }
+    // Staging folders, with the staged copy in them, and staged copies.
+    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_*"); }
 
     ScratchFolder work{"zekwork"};
     ScratchFolder temp{"zekrun"};
@@ -31,7 +32,7 @@ protected:
 
 // With the fake installer registering the product, so that a run that no
 // allocation fails in goes all the way to its end, exit code 0.
-TEST_F(FailingAllocations, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopy) {
+TEST_F(FailingAllocations, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopyNorItsFolder) {
     const std::string program = programFromEnvironment("ZEK_FAILING_ALLOCATION_SETUP_PROGRAM");
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + work.file("product"));
     const std::string countFile = work.file("allocations.txt");

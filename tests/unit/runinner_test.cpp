@@ -93,7 +93,7 @@ protected:
 
     Status run(const Probe& probe, const std::string& path) {
         setProbeEnvironment(probe);
-        return runInner(path);
+        return runInner(path, folder.path());
     }
     Status run(const Probe& probe) { return run(probe, staged); }
 

@@ -1,0 +1,173 @@
+#include "platform/protectedfolder.h"
+
+#include <cwchar>
+#include <string_view>
+
+#include "common/text.h"
+#include "platform/files.h"
+#include "platform/systemtext.h"
+
+namespace {
+
+// Full access (FA) for SYSTEM and Administrators, for the folder and, by
+// object and container inheritance (OICI), for all that is created inside.
+constexpr const wchar_t* kProtectedFolder = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// The same as read back from a volume that marks an entry list it built
+// with the rules of inheritance (auto-inherited, AI), as NTFS does.
+constexpr const wchar_t* kProtectedFolderAutoInherited = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+// The longest path Windows takes, with its NUL.
+constexpr std::size_t kLongestPath = 32768;
+// How deep the deletion goes into folders inside folders: what an installer
+// unpacks lies one or two levels down.
+constexpr int kDeepestFolder = 16;
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+    const auto wideA = toUtf16(a);
+    const auto wideB = toUtf16(b);
+    return wideA && wideB &&
+           CompareStringOrdinal(wideA->c_str(), static_cast<int>(wideA->size()), wideB->c_str(),
+                                static_cast<int>(wideB->size()), TRUE) == CSTR_EQUAL;
+}
+
+// Wine keeps no file's security descriptor as given: it turns the DACL into
+// the file's Unix mode bits and reads its own user back as the owner. There
+// the mode bits are what keeps others out, and the security cannot be
+// compared.
+bool keepsSecurityAsGiven() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD flags) {
+    const auto wide = windowsPath(path);
+    if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
+    UniqueHandle folder(CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    if (!folder.valid()) return {{}, systemError("open", path, GetLastError())};
+    return {std::move(folder), std::nullopt};
+}
+
+// Path buffer of the deletion, which may allocate nothing: one folder's
+// path, to which the names inside are added and taken off again.
+wchar_t deletionPath[kLongestPath];
+const wchar_t* deletionDealtWith = nullptr;
+
+void deleteAtRestart(const wchar_t* path) { static_cast<void>(deleteFileAtRestart(path)); }
+
+// Deletes what the folder in deletionPath[0, length) holds.
+void deleteContentsAt(std::size_t length, int depth) {
+    if (length + 3 >= kLongestPath) return;
+    std::wcscpy(deletionPath + length, L"\\*");
+    WIN32_FIND_DATAW entry;
+    const UniqueHandle search(FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    if (!search.valid()) return;
+    do {
+        const std::wstring_view name(entry.cFileName);
+        if (name == L"." || name == L"..") continue;
+        if (length + 1 + name.size() >= kLongestPath) continue;
+        deletionPath[length] = L'\\';
+        std::wcscpy(deletionPath + length + 1, entry.cFileName);
+        const std::size_t entryLength = length + 1 + name.size();
+        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // A link is deleted itself, never what it leads to.
+        const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            SetFileAttributesW(deletionPath, entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        if (!folder) {
+            const bool listed = deletionDealtWith != nullptr && lstrcmpiW(deletionPath, deletionDealtWith) == 0;
+            if (!DeleteFileW(deletionPath) && !listed) deleteAtRestart(deletionPath);
+            continue;
+        }
+        if (!link && depth < kDeepestFolder) {
+            deleteContentsAt(entryLength, depth + 1);
+            deletionPath[entryLength] = L'\0';
+        }
+        if (!RemoveDirectoryW(deletionPath)) deleteAtRestart(deletionPath);
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+}  // namespace
+
+Result<LocalSecurityDescriptor> protectedFolderSecurity() { return securityFromSddl(kProtectedFolder); }
+
+bool isProtectedFolderSecurity(PSECURITY_DESCRIPTOR descriptor) {
+    const std::wstring sddl = ownerAndDaclSddl(descriptor);
+    return sddl == kProtectedFolder || sddl == kProtectedFolderAutoInherited;
+}
+
+Status createProtectedFolder(const std::string& path) {
+    const auto wide = windowsPath(path);
+    if (!wide) return systemError("open", path, ERROR_INVALID_NAME);
+    auto security = protectedFolderSecurity();
+    if (security.error) return systemError("open", path, security.error->code);
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.value.get(), FALSE};
+    if (!CreateDirectoryW(wide->c_str(), &attributes)) return systemError("open", path, GetLastError());
+    return std::nullopt;
+}
+
+Result<UniqueHandle> openFolderToHold(const std::string& path) {
+    // Without access to its data (to list it), a handle's sharing would keep
+    // nobody out.
+    return openFolder(path, READ_CONTROL | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+Result<UniqueHandle> openFolderToRead(const std::string& path) { return openFolder(path, FILE_READ_ATTRIBUTES, 0); }
+
+Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof(tag))) {
+        return systemError("open", path, GetLastError());
+    }
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError("open", path, ERROR_DIRECTORY);
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return systemError("open", path, ERROR_CANT_ACCESS_FILE);
+    }
+    // Only an elevated program or the system can give a folder Administrators
+    // as its owner: one that another program put in its place has another.
+    if (keepsSecurityAsGiven()) {
+        auto security = fileOwnerAndDacl(folder);
+        if (security.error) return systemError("open", path, security.error->code);
+        if (!isProtectedFolderSecurity(security.value.get())) {
+            return systemError("open", path, ERROR_INVALID_OWNER);
+        }
+    }
+    auto reached = finalPathName(folder, path);
+    if (reached.error) return std::move(reached.error);
+    const std::size_t lastSeparator = path.find_last_of("\\/");
+    const std::string name = path.substr(lastSeparator == std::string::npos ? 0 : lastSeparator + 1);
+    std::string expected = parentFinal;
+    if (expected.empty() || expected.back() != '\\') expected += '\\';
+    expected += name;
+    if (!sameTextIgnoringCase(reached.value, expected)) return systemError("open", path, ERROR_BAD_PATHNAME);
+    return std::nullopt;
+}
+
+bool volumeKeepsSecurity(HANDLE folder) {
+    DWORD flags = 0;
+    return GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+Result<std::string> windowsTempFolder() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        const DWORD code = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+        return {{}, makeError("temporary folder: " + systemText(code), code)};
+    }
+    std::string path = toUtf8(std::wstring_view(folder, length));
+    if (path.back() != '\\') path += '\\';
+    return {path + "Temp", std::nullopt};
+}
+
+void deleteFolderContents(const wchar_t* folder, const wchar_t* dealtWith) {
+    const std::size_t length = std::wcslen(folder);
+    if (length + 1 >= kLongestPath) return;
+    std::wcscpy(deletionPath, folder);
+    deletionDealtWith = dealtWith;
+    deleteContentsAt(length, 0);
+}
+
+std::uint32_t removeFolderW(const wchar_t* path) { return RemoveDirectoryW(path) ? 0 : GetLastError(); }
