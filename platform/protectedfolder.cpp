@@ -48,15 +48,53 @@ Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD fla
     return {std::move(folder), std::nullopt};
 }
 
-// Path buffer of the deletion, which may allocate nothing: one folder's
-// path, to which the names inside are added and taken off again.
+// Buffers of the deletion, which may allocate nothing: the path of the
+// folder being emptied, to which the names inside are added and taken off
+// again; its final path, which grows alike; the final path of a folder
+// inside it.
 wchar_t deletionPath[kLongestPath];
+wchar_t deletionFinalPath[kLongestPath];
+wchar_t reachedPath[kLongestPath];
 const wchar_t* deletionDealtWith = nullptr;
 
 void deleteAtRestart(const wchar_t* path) { static_cast<void>(deleteFileAtRestart(path)); }
 
-// Deletes what the folder in deletionPath[0, length) holds.
-void deleteContentsAt(std::size_t length, int depth) {
+// The final path of the file or folder at `path`, not following a link in
+// its place, into `buffer`: its length, 0 when the system cannot tell. Wine
+// has no NT form for a volume mounted below a drive's folder; the form
+// without a volume it has.
+std::size_t finalPathInto(const wchar_t* path, wchar_t* buffer) {
+    const UniqueHandle file(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
+    if (!file.valid()) return 0;
+    for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
+        const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer, kLongestPath, form);
+        if (length > 0 && length < kLongestPath) return length;
+    }
+    return 0;
+}
+
+bool sameUnits(const wchar_t* a, const wchar_t* b, std::size_t length) {
+    return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the entry at deletionPath, `name` in the folder whose final path
+// is deletionFinalPath[0, finalLength), lies there itself. Wine shows a Unix
+// symbolic link to a file as a plain file, whose final path is its
+// target's, and deletes the target when asked to delete the link.
+bool liesInPlace(std::size_t finalLength, std::wstring_view name) {
+    const std::size_t length = finalPathInto(deletionPath, reachedPath);
+    return finalLength > 0 && length == finalLength + 1 + name.size() &&
+           sameUnits(reachedPath, deletionFinalPath, finalLength) && reachedPath[finalLength] == L'\\' &&
+           sameUnits(reachedPath + finalLength + 1, name.data(), name.size());
+}
+
+// Deletes what the folder in deletionPath[0, length) holds; its final path
+// is deletionFinalPath[0, finalLength), empty when unknown. A link, which
+// Windows marks as a reparse point, is deleted itself, never what it leads
+// to; what is not in its place (a link that Wine does not mark) is left.
+void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
     if (length + 3 >= kLongestPath) return;
     std::wcscpy(deletionPath + length, L"\\*");
     WIN32_FIND_DATAW entry;
@@ -64,14 +102,13 @@ void deleteContentsAt(std::size_t length, int depth) {
     if (!search.valid()) return;
     do {
         const std::wstring_view name(entry.cFileName);
-        if (name == L"." || name == L"..") continue;
-        if (length + 1 + name.size() >= kLongestPath) continue;
+        if (name == L"." || name == L".." || length + 1 + name.size() >= kLongestPath) continue;
         deletionPath[length] = L'\\';
         std::wcscpy(deletionPath + length + 1, entry.cFileName);
         const std::size_t entryLength = length + 1 + name.size();
         const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // A link is deleted itself, never what it leads to.
         const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (!link && !liesInPlace(finalLength, name)) continue;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
             SetFileAttributesW(deletionPath, entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
         }
@@ -80,8 +117,11 @@ void deleteContentsAt(std::size_t length, int depth) {
             if (!DeleteFileW(deletionPath) && !listed) deleteAtRestart(deletionPath);
             continue;
         }
-        if (!link && depth < kDeepestFolder) {
-            deleteContentsAt(entryLength, depth + 1);
+        const std::size_t entryFinalLength = finalLength + 1 + name.size();
+        if (!link && depth < kDeepestFolder && entryFinalLength < kLongestPath) {
+            deletionFinalPath[finalLength] = L'\\';
+            std::wcscpy(deletionFinalPath + finalLength + 1, entry.cFileName);
+            deleteContentsAt(entryLength, entryFinalLength, depth + 1);
             deletionPath[entryLength] = L'\0';
         }
         if (!RemoveDirectoryW(deletionPath)) deleteAtRestart(deletionPath);
@@ -167,7 +207,7 @@ void deleteFolderContents(const wchar_t* folder, const wchar_t* dealtWith) {
     if (length + 1 >= kLongestPath) return;
     std::wcscpy(deletionPath, folder);
     deletionDealtWith = dealtWith;
-    deleteContentsAt(length, 0);
+    deleteContentsAt(length, finalPathInto(folder, deletionFinalPath), 0);
 }
 
 std::uint32_t removeFolderW(const wchar_t* path) { return RemoveDirectoryW(path) ? 0 : GetLastError(); }
