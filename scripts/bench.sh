@@ -90,8 +90,8 @@ measure() {
     shift
     line=$(run "$name" "$bench/zekbench-measure.exe" "$@")
     case " $line" in *" exit=0") ;; *) fail "$name failed: $line" ;; esac
-    if [ -n "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ]; then
-        fail "$name left a staged copy in the temporary folder"
+    if [ -n "$(find "$temp" -name 'zek22_*' 2>/dev/null)" ]; then
+        fail "$name left a staging folder or a staged copy in the temporary folder"
     fi
     echo "$line"
 }
@@ -192,7 +192,7 @@ while [ $i -le "$runs" ]; do
     before=$(starts_count)
     steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options start)
     await_updater "steps run $i" "$before" T2
-    [ -z "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ] || fail "steps run $i left a staged copy"
+    [ -z "$(find "$temp" -name 'zek22_*' 2>/dev/null)" ] || fail "steps run $i left a staging folder or a staged copy"
     for step in staging-write staging-verify staging-delete lookup options start start-route; do
         printf '%s\n' "$steps" | sed -n "s/^$step //p" >>"$work/step-$step"
     done
