@@ -12,8 +12,8 @@ namespace {
 // Full access (FA) for SYSTEM and Administrators, for the folder and, by
 // object and container inheritance (OICI), for all that is created inside.
 constexpr const wchar_t* kProtectedFolder = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-// The same as read back from a volume that marks an entry list it built
-// with the rules of inheritance (auto-inherited, AI), as NTFS does.
+// The same as NTFS reads it back, with the list marked as built by the
+// rules of inheritance (auto-inherited, AI).
 constexpr const wchar_t* kProtectedFolderAutoInherited = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 // The longest path Windows takes, with its NUL.
@@ -39,18 +39,18 @@ bool keepsSecurityAsGiven() {
     return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
-Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD flags) {
+Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD share, DWORD flags) {
     const auto wide = windowsPath(path);
     if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
-    UniqueHandle folder(CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    UniqueHandle folder(
+        CreateFileW(wide->c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
     if (!folder.valid()) return {{}, systemError("open", path, GetLastError())};
     return {std::move(folder), std::nullopt};
 }
 
 // Buffers of the deletion, which may allocate nothing: the path of the
 // folder being emptied, to which the names inside are added and taken off
-// again; its final path, which grows alike; the final path of a folder
+// again; its final path, which grows alike; the final path of an entry
 // inside it.
 wchar_t deletionPath[kLongestPath];
 wchar_t deletionFinalPath[kLongestPath];
@@ -150,10 +150,13 @@ Status createProtectedFolder(const std::string& path) {
 Result<UniqueHandle> openFolderToHold(const std::string& path) {
     // Without access to its data (to list it), a handle's sharing would keep
     // nobody out.
-    return openFolder(path, READ_CONTROL | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT);
+    return openFolder(path, READ_CONTROL | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-Result<UniqueHandle> openFolderToRead(const std::string& path) { return openFolder(path, FILE_READ_ATTRIBUTES, 0); }
+Result<UniqueHandle> openFolderToRead(const std::string& path) {
+    return openFolder(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+}
 
 Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
