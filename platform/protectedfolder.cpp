@@ -39,6 +39,10 @@ bool keepsSecurityAsGiven() {
     return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
+// A search of a folder's entries, which FindClose ends (it is no kernel
+// handle).
+using FolderSearch = Unique<HANDLE, &FindClose, &isOpenHandle>;
+
 Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD share, DWORD flags) {
     const auto wide = windowsPath(path);
     if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
@@ -98,7 +102,7 @@ void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
     if (length + 3 >= kLongestPath) return;
     std::wcscpy(deletionPath + length, L"\\*");
     WIN32_FIND_DATAW entry;
-    const UniqueHandle search(FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    const FolderSearch search(FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
     if (!search.valid()) return;
     do {
         const std::wstring_view name(entry.cFileName);
