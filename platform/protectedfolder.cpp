@@ -68,9 +68,9 @@ void deleteAtRestart(const wchar_t* path) { static_cast<void>(deleteFileAtRestar
 // has no NT form for a volume mounted below a drive's folder; the form
 // without a volume it has.
 std::size_t finalPathInto(const wchar_t* path, wchar_t* buffer) {
-    const UniqueHandle file(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                        nullptr));
+    constexpr DWORD kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const UniqueHandle file(CreateFileW(path, FILE_READ_ATTRIBUTES, kAnySharing, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return 0;
     for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
         const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer, kLongestPath, form);
@@ -102,7 +102,8 @@ void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
     if (length + 3 >= kLongestPath) return;
     std::wcscpy(deletionPath + length, L"\\*");
     WIN32_FIND_DATAW entry;
-    const FolderSearch search(FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    const FolderSearch search(
+        FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
     if (!search.valid()) return;
     do {
         const std::wstring_view name(entry.cFileName);

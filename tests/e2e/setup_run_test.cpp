@@ -104,7 +104,9 @@ TEST_F(FakeInstallerRun, MissingTemporaryFolderFailsStagingAtOnce) {
     EXPECT_EQ(parts[3].str(), systemText(ERROR_PATH_NOT_FOUND));
 }
 
-std::string quotedForRegex(const std::string& text) { return std::regex_replace(text, std::regex("[\\\\.()]"), "\\$&"); }
+std::string quotedForRegex(const std::string& text) {
+    return std::regex_replace(text, std::regex("[\\\\.()]"), "\\$&");
+}
 
 // What the fake installer saw of itself while it ran: its staged file, its
 // folder, its environment.
@@ -189,7 +191,8 @@ TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRes
     EXPECT_EQ(matchingNames(folder, "*").size(), 3u) << "more than the copy is left in " << folder;
     const std::vector<std::string> listed = deletionsAtRestart();
     ASSERT_GE(listed.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()), (std::vector<std::string>{earlier, copy, folder}));
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
+              (std::vector<std::string>{earlier, copy, folder}));
 
     for (const std::string& path : {earlier, copy, folder}) forgetDeletionAtRestart(path);
     for (int i = 0; i < 100 && fileExists(copy); ++i) {

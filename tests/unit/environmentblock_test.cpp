@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A drive's current folder ("=C:") keeps its place.
         BlockCase{"ReplacedInPlaceInAnyLetterCase",
-                  L"=C:=C:\\work\0Path=C:\\windows\0temp=C:\\Users\\u\\Temp\0Tmp=C:\\Users\\u\\Temp\0windir=C:\\windows\0",
+                  L"=C:=C:\\work\0Path=C:\\windows\0temp=C:\\Users\\u\\Temp\0Tmp=C:\\Users\\u\\Temp\0"
+                  L"windir=C:\\windows\0",
                   {"=C:=C:\\work", "Path=C:\\windows", "TEMP=C:\\Temp\\zek22_7", "TMP=C:\\Temp\\zek22_7",
                    "windir=C:\\windows"}},
         BlockCase{"AddedWhereTheirNamesSort", L"ALLUSERSPROFILE=C:\\ProgramData\0windir=C:\\windows\0",
