@@ -2,9 +2,9 @@
 // the order the setup runs them, and prints the milliseconds each took, one
 // line each ("lookup 12.345"):
 //   zekbench-phases STEP...   with the steps
-//     staging   write the embedded installer to a staged copy and verify it held
-//               ("staging-write", "staging-verify"); it is deleted after the last step
-//               ("staging-delete")
+//     staging   write the embedded installer to a staged copy in a staging folder of its
+//               own and verify it held ("staging-write", "staging-verify"); both are
+//               deleted after the last step ("staging-delete")
 //     lookup    find the installed product's folder (also printed: "folder ...")
 //     options   write the options file into that folder
 //     start     start the updater in that folder through the desktop user's shell, or
@@ -20,6 +20,7 @@
 #include "common/paths.h"
 #include "installer/innerinstaller.h"
 #include "installer/stagedcopy.h"
+#include "installer/stagingfolder.h"
 #include "installer/writetemp.h"
 #include "installfolder/compatini.h"
 #include "installfolder/installdir.h"
@@ -79,13 +80,22 @@ int main(int argc, char** argv) {
     limitDllSearchToSystemFolder();
 
     std::string stagedCopy;
+    StagingFolderClaim stagingFolder;
+    TempFileClaim copy;
     if (steps.contains("staging")) {
-        auto staged = timed("staging-write", [] { return writeTemp("zek22_inner_*.exe", innerInstaller()); });
-        if (staged.error) return failed(staged.error->text);
+        auto staged = timed("staging-write", [&] {
+            auto folder = createStagingFolder(stagingFolder);
+            return folder.error ? folder : writeTemp(folder.value, "zek22_inner_*.exe", innerInstaller(), copy);
+        });
+        if (staged.error) {
+            deleteStagingFolder(stagingFolder);
+            return failed(staged.error->text);
+        }
         stagedCopy = staged.value;
         auto held = timed("staging-verify", [&] { return holdStagedCopy(stagedCopy, innerInstaller()); });
         if (held.error) {
             deleteFile(stagedCopy);
+            deleteStagingFolder(stagingFolder);
             return failed(held.error->text);
         }
     }
@@ -112,7 +122,11 @@ int main(int argc, char** argv) {
         std::printf("start-route %s\n", byShell ? "shell" : "direct");
     }
 
-    if (!stagedCopy.empty() && !timed("staging-delete", [&] { return deleteFile(stagedCopy); })) {
+    if (!stagedCopy.empty() && !timed("staging-delete", [&] {
+            const bool deleted = deleteFile(stagedCopy);
+            deleteStagingFolder(stagingFolder);
+            return deleted;
+        })) {
         return failed("cannot delete " + stagedCopy);
     }
     if (steps.contains("lookup") && folder.empty()) return failed("no install folder found");

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/text.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 
 namespace {
@@ -24,8 +25,9 @@ std::string innerCommandLine(const std::string& path) {
     return "\"" + path + "\" " + kSilentSwitches;
 }
 
-Status runInner(const std::string& path) {
-    auto ran = runCapturingOutput(path, innerCommandLine(path));
+Status runInner(const std::string& path, const std::string& temporaryFolder) {
+    const std::wstring environment = ownEnvironmentWith({{"TMP", temporaryFolder}, {"TEMP", temporaryFolder}});
+    auto ran = runCapturingOutput(path, innerCommandLine(path), environment);
     Error reason;
     std::string output;
     if (ran.error) {

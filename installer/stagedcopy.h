@@ -8,8 +8,9 @@
 
 // Opens the staged copy so that no other process can write, rename or delete
 // it while the handle is held, and checks that it still holds exactly
-// `expected`. The staged copy lies in a folder that unelevated programs can
-// write to, and it is about to run with administrator rights.
+// `expected`: it is about to run with administrator rights. A program that
+// has the copy open without sharing (a virus scanner that looks at the file
+// just written) is waited for, about two seconds, as for a deletion.
 Result<UniqueHandle> holdStagedCopy(const std::string& path, std::span<const unsigned char> expected);
 
 // Deletes the staged copy, whose path is given in Windows' form. Right after

@@ -7,6 +7,7 @@
 #include "installer/innerinstaller.h"
 #include "installer/runinner.h"
 #include "installer/stagedcopy.h"
+#include "installer/stagingfolder.h"
 #include "installer/writetemp.h"
 #include "main/completion.h"
 #include "main/errorbox.h"
@@ -24,14 +25,20 @@ const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n
 void runSetup() {
     takeRunGuard();
 
-    auto staged = writeTemp(kStagingPattern, innerInstaller(), stagedCopyOfRun());
+    // The temporary folder is one that others can write to: the installer
+    // runs, and unpacks what it runs next, from a folder of the run's own.
+    auto folder = createStagingFolder(stagingFolderOfRun());
+    if (folder.error) fatal(kStagingFailed + folder.error->text);
+    const std::string stagingFolder = folder.value;
+
+    auto staged = writeTemp(stagingFolder, kStagingPattern, innerInstaller(), stagedCopyOfRun());
     if (staged.error) fatal(kStagingFailed + staged.error->text);
     const std::string stagedCopy = staged.value;
 
     // Held until the installer has ended, so that what runs is what was staged.
     auto held = holdStagedCopy(stagedCopy, innerInstaller());
     if (held.error) fatal(kStagingFailed + held.error->text);
-    const Status installed = runInner(stagedCopy);
+    const Status installed = runInner(stagedCopy, stagingFolder);
     held.value.reset();
     if (installed) {
         // The output is what the box may cut to fit the screen; the reason stays.
@@ -52,7 +59,7 @@ int main() {
     recogniseUnattendedRun();
     // Nothing in the run throws on purpose. An exception that gets here, in
     // practice memory running out, has released what the run held on its way
-    // (the staged copy among it) and ends the run as a failure.
+    // (the staged copy and its folder among it) and ends the run as a failure.
     try {
         runSetup();
     } catch (...) {

@@ -3,10 +3,16 @@
 #include <windows.h>
 
 #include "installer/stagedcopy.h"
+#include "installer/stagingfolder.h"
 #include "installer/writetemp.h"
 #include "main/eventreport.h"
 #include "main/runguard.h"
 #include "main/unattended.h"
+
+StagingFolderClaim& stagingFolderOfRun() {
+    static StagingFolderClaim claim;
+    return claim;
+}
 
 TempFileClaim& stagedCopyOfRun() {
     static TempFileClaim claim;
@@ -14,8 +20,13 @@ TempFileClaim& stagedCopyOfRun() {
 }
 
 void deleteStagedCopyOfRun() {
-    const TempFileClaim& claim = stagedCopyOfRun();
-    if (claim.created) deleteStagedCopy(claim.path.c_str());
+    TempFileClaim& copy = stagedCopyOfRun();
+    const bool copyDealtWith = copy.created;
+    if (copy.created) deleteStagedCopy(copy.path.c_str());
+    copy.created = false;
+    // After the copy, so that the folder is empty when its turn comes, also
+    // at the next restart when the copy is still held.
+    deleteStagingFolder(stagingFolderOfRun(), copyDealtWith ? copy.path.c_str() : nullptr);
 }
 
 void abandonRun() {

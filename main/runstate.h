@@ -1,13 +1,21 @@
 #pragma once
 
-struct TempFileClaim;  // installer/writetemp.h
+struct TempFileClaim;       // installer/freshname.h
+struct StagingFolderClaim;  // installer/stagingfolder.h
 
-// The run's claim on its staged copy, which staging fills in: from the
-// moment the copy exists until the process ends, the run owns it.
+// The run's claim on its staging folder, which staging fills in: from the
+// moment the folder exists until the process ends, the run owns it.
+StagingFolderClaim& stagingFolderOfRun();
+
+// The run's claim on its staged copy, in the staging folder, which staging
+// fills in: from the moment the copy exists until the process ends, the run
+// owns it.
 TempFileClaim& stagedCopyOfRun();
 
-// Deletes the run's staged copy, if staging has created one (see
-// deleteStagedCopy).
+// Deletes what staging has created of the run: the staged copy (see
+// deleteStagedCopy), then what the installer left in the staging folder,
+// then the folder. Allocates nothing; once done, there is nothing left to
+// delete.
 void deleteStagedCopyOfRun();
 
 // Ends a run that cannot go on and has no text to show: the staged copy

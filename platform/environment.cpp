@@ -116,3 +116,43 @@ Result<std::string> expandSystemEnvironmentStrings(const std::string& text) {
     }
     return {toUtf8(std::wstring_view(expanded.units.data(), expanded.units.size())), std::nullopt};
 }
+
+std::wstring environmentWith(const wchar_t* block, const Variables& variables) {
+    std::vector<std::wstring> entries;
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+        entries.emplace_back(entry);
+    }
+    for (const auto& [name, value] : variables) {
+        const std::wstring wideName = toUtf16(name).value_or(std::wstring());
+        std::wstring setting = wideName + L"=" + toUtf16(value).value_or(std::wstring());
+        const auto nameOf = [](const std::wstring& entry) {
+            // A name may begin with "=" (the current folders of drives, "=C:").
+            return std::wstring_view(entry).substr(0, entry.find(L'=', 1));
+        };
+        const auto same = std::find_if(entries.begin(), entries.end(),
+                                       [&](const std::wstring& entry) { return sameText(nameOf(entry), wideName); });
+        if (same != entries.end()) {
+            *same = std::move(setting);
+            continue;
+        }
+        const auto later = std::find_if(entries.begin(), entries.end(), [&](const std::wstring& entry) {
+            const std::wstring_view other = nameOf(entry);
+            return CompareStringOrdinal(other.data(), static_cast<int>(other.size()), wideName.data(),
+                                        static_cast<int>(wideName.size()), TRUE) == CSTR_GREATER_THAN;
+        });
+        entries.insert(later, std::move(setting));
+    }
+    std::wstring result;
+    for (const std::wstring& entry : entries) {
+        result += entry;
+        result += L'\0';
+    }
+    result += L'\0';
+    return result;
+}
+
+std::wstring ownEnvironmentWith(const Variables& variables) {
+    const Unique<wchar_t*, &FreeEnvironmentStringsW> own(GetEnvironmentStringsW());
+    // Without it, the child has these variables alone.
+    return environmentWith(own.valid() ? own.get() : L"", variables);
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/error.h"
 
@@ -17,3 +19,16 @@
 // the expansion does not fit into the 32,767 units of a Windows string, or
 // when it holds a NUL. UTF-8 in and out.
 Result<std::string> expandSystemEnvironmentStrings(const std::string& text);
+
+// Variables to set in a child's environment: names and values, UTF-8.
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// The environment block `block` ("NAME=value" entries, each ending in a NUL,
+// an empty one last) with `variables` set: an entry of the same name, in any
+// letter case, takes the new value in its place, others are added where
+// their name sorts; every other entry stays as it is, in its order. The
+// block ends with its empty entry.
+std::wstring environmentWith(const wchar_t* block, const Variables& variables);
+
+// This program's own environment with `variables` set (environmentWith).
+std::wstring ownEnvironmentWith(const Variables& variables);

@@ -61,8 +61,11 @@ constexpr DWORD kNoFollow = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
 std::optional<std::wstring> windowsPath(const std::string& path) { return toUtf16(path); }
 
 Result<std::string> temporaryFolder() {
-    // GetTempPath2W gives elevated programs a folder of their own where the
-    // system has it.
+    // Where the system has GetTempPath2W, it gives a program that runs as
+    // SYSTEM a folder of its own (C:\Windows\SystemTemp); without it, SYSTEM
+    // gets C:\Windows\Temp, where every user can create files. An elevated
+    // administrator gets their own %TEMP% either way, which their unelevated
+    // programs can write. Neither is a place to run from as it is.
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     auto getTempPath = kernel == nullptr
                            ? nullptr

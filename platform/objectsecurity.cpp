@@ -18,7 +18,12 @@ struct SecurityCalls {
             "ConvertStringSecurityDescriptorToSecurityDescriptorW");
     decltype(&::GetSecurityInfo) securityInfo = advapi32.function<decltype(&::GetSecurityInfo)>("GetSecurityInfo");
     decltype(&::IsWellKnownSid) isWellKnownSid = advapi32.function<decltype(&::IsWellKnownSid)>("IsWellKnownSid");
+    decltype(&::ConvertSecurityDescriptorToStringSecurityDescriptorW) toSddl =
+        advapi32.function<decltype(&::ConvertSecurityDescriptorToStringSecurityDescriptorW)>(
+            "ConvertSecurityDescriptorToStringSecurityDescriptorW");
 };
+
+using LocalText = Unique<wchar_t*, &freeLocal>;
 
 const SecurityCalls& securityCalls() {
     static const SecurityCalls calls;
@@ -27,15 +32,39 @@ const SecurityCalls& securityCalls() {
 
 }  // namespace
 
-Result<LocalSecurityDescriptor> administratorsOnlySecurity() {
+Result<LocalSecurityDescriptor> securityFromSddl(const wchar_t* sddl) {
     const SecurityCalls& calls = securityCalls();
     if (calls.fromSddl == nullptr) return {{}, makeError("security descriptor", ERROR_PROC_NOT_FOUND)};
     LocalSecurityDescriptor descriptor;
-    if (!calls.fromSddl(kAdministratorsOnly, SDDL_REVISION_1, descriptor.put(), nullptr)) {
+    if (!calls.fromSddl(sddl, SDDL_REVISION_1, descriptor.put(), nullptr)) {
         return {{}, makeError("security descriptor", GetLastError())};
     }
     return {std::move(descriptor), std::nullopt};
 }
+
+std::wstring ownerAndDaclSddl(PSECURITY_DESCRIPTOR descriptor) {
+    const SecurityCalls& calls = securityCalls();
+    LocalText text;
+    if (calls.toSddl == nullptr ||
+        !calls.toSddl(descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      text.put(), nullptr)) {
+        return {};
+    }
+    return text.get();
+}
+
+Result<LocalSecurityDescriptor> fileOwnerAndDacl(HANDLE file) {
+    const SecurityCalls& calls = securityCalls();
+    if (calls.securityInfo == nullptr) return {{}, makeError("security", ERROR_PROC_NOT_FOUND)};
+    LocalSecurityDescriptor descriptor;
+    const DWORD status =
+        calls.securityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, nullptr, nullptr, descriptor.put());
+    if (status != ERROR_SUCCESS) return {{}, makeError("security", status)};
+    return {std::move(descriptor), std::nullopt};
+}
+
+Result<LocalSecurityDescriptor> administratorsOnlySecurity() { return securityFromSddl(kAdministratorsOnly); }
 
 Result<bool> ownedByAdministratorsOrSystem(HANDLE object) {
     const SecurityCalls& calls = securityCalls();

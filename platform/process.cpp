@@ -67,7 +67,7 @@ Result<UniqueHandle> openNullDevice() {
 // Starts the child with the given standard handles, which are the only ones
 // it inherits. Gives the process handle.
 Result<UniqueHandle> startChild(const std::string& application, const std::string& commandLine,
-                                HANDLE input, HANDLE output, HANDLE error) {
+                                HANDLE input, HANDLE output, HANDLE error, const std::wstring& environment = {}) {
     const auto wideApplication = windowsPath(application);
     auto wideCommandLine = toUtf16(commandLine);
     if (!wideApplication || !wideCommandLine) {
@@ -90,7 +90,8 @@ Result<UniqueHandle> startChild(const std::string& application, const std::strin
 
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(wideApplication->c_str(), wideCommandLine->data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                        environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()), nullptr,
                         &startup.StartupInfo, &started)) {
         return {{}, systemError("fork/exec", application, GetLastError())};
     }
@@ -100,8 +101,8 @@ Result<UniqueHandle> startChild(const std::string& application, const std::strin
 
 }  // namespace
 
-Result<ProcessOutcome> runCapturingOutput(const std::string& application,
-                                          const std::string& commandLine) {
+Result<ProcessOutcome> runCapturingOutput(const std::string& application, const std::string& commandLine,
+                                          const std::wstring& environment) {
     auto input = openNullDevice();
     if (input.error) return {{}, std::move(input.error)};
 
@@ -119,8 +120,8 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application,
         return {{}, makeError("pipe: " + systemText(code), code)};
     }
 
-    auto child = startChild(application, commandLine, input.value.get(), pipeWrite.get(),
-                            pipeWrite.get());
+    auto child = startChild(application, commandLine, input.value.get(), pipeWrite.get(), pipeWrite.get(),
+                            environment);
     // The child holds its own copies now; the pipe ends only when every
     // write end is closed.
     pipeWrite.reset();

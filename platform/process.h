@@ -18,12 +18,14 @@ struct ProcessOutcome {
 };
 
 // Starts `application` with `commandLine` exactly as given, in this
-// program's environment and current folder. Standard input is the null
+// program's current folder, with `environment` (a block of "NAME=value"
+// entries, each ending in a NUL, and one more NUL), or this program's
+// environment when it is empty. Standard input is the null
 // device; standard output and standard error share one pipe, which is read
 // to its end, keeping only the end. Returns once the child has ended and its output is complete.
 // A failed start is a "fork/exec" error for the application.
-Result<ProcessOutcome> runCapturingOutput(const std::string& application,
-                                          const std::string& commandLine);
+Result<ProcessOutcome> runCapturingOutput(const std::string& application, const std::string& commandLine,
+                                          const std::wstring& environment = {});
 
 // Starts `application` with `commandLine` exactly as given and does not wait
 // for it. Its standard handles are the null device.

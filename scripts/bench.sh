@@ -95,8 +95,8 @@ measure() {
     shift
     line=$(run "$name" "$bench/zekbench-measure.exe" "$@")
     case " $line" in *" exit=0") ;; *) fail "$name failed: $line" ;; esac
-    if [ -n "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ]; then
-        fail "$name left a staged copy in the temporary folder"
+    if [ -n "$(find "$temp" -name 'zek22_*' 2>/dev/null)" ]; then
+        fail "$name left a staging folder or a staged copy in the temporary folder"
     fi
     echo "$line"
 }
@@ -166,7 +166,7 @@ while [ $i -le "$runs" ]; do
     before=$(starts_count)
     steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options start)
     await_updater "steps run $i" "$before" T2
-    [ -z "$(find "$temp" -name 'zek22_inner_*' 2>/dev/null)" ] || fail "steps run $i left a staged copy"
+    [ -z "$(find "$temp" -name 'zek22_*' 2>/dev/null)" ] || fail "steps run $i left a staging folder or a staged copy"
     staging=$(sum "$(step staging-write)" "$(step staging-verify)" "$(step staging-delete)")
     step start-route >>"$work/start-route"
     echo "$i $a $b $e $staging $(step lookup) $(step options) $(step start)" >>"$work/time-rounds"

@@ -92,7 +92,7 @@ else
 fi
 
 echo
-echo "== Staged copies left in the temporary folder"
-leftovers=$(find "$prefix/drive_c/users" -name 'zek22_inner_*' 2>/dev/null || true)
+echo "== Staging folders and staged copies left in the temporary folders"
+leftovers=$(find "$prefix/drive_c/users" -name 'zek22_*' 2>/dev/null || true)
 echo "${leftovers:-none}"
 exit $status

@@ -21,7 +21,8 @@ class FailingAllocations : public ::testing::Test {
 protected:
     void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kFakeProductEntry); }
 
-    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_inner_*"); }
+    // Staging folders, with the staged copy in them, and staged copies.
+    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_*"); }
 
     ScratchFolder work{"zekwork"};
     ScratchFolder temp{"zekrun"};
@@ -33,7 +34,7 @@ protected:
 // allocation fails in goes all the way to its end, exit code 0. One that
 // fails once the options file is written, in the updater's start, is a
 // failed start, which ends the run with exit code 0 too.
-TEST_F(FailingAllocations, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopy) {
+TEST_F(FailingAllocations, AllocationThatFailsAnywhereInTheRunLeavesNoStagedCopyNorItsFolder) {
     const std::string program = programFromEnvironment("ZEK_FAILING_ALLOCATION_SETUP_PROGRAM");
     const std::string optionsFile = work.file("product") + "\\zekupdater.l4j.ini";
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "register:" + work.file("product"));

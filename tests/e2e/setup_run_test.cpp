@@ -82,7 +82,7 @@ TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCo
     ASSERT_TRUE(run.boxShown);
     EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 2\n\n");
     // A box may stay up for long, and the process may be ended meanwhile.
-    EXPECT_EQ(run.stagedCopiesWhileBoxShown, 0) << "the staged copy is deleted only after the box";
+    EXPECT_EQ(run.stagedCopiesWhileBoxShown, 0) << "the staged copy or its folder is deleted only after the box";
     EXPECT_TRUE(stagedCopies().empty());
     EXPECT_FALSE(fileExists(kProductFolder));
 }
@@ -98,14 +98,20 @@ TEST_F(FakeInstallerRun, MissingTemporaryFolderFailsStagingAtOnce) {
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
     std::smatch parts;
-    const std::regex form("Could not stage installer: open (.*)\\\\zek22_inner_([0-9]{1,10})\\.exe: (.*)");
+    const std::regex form("Could not stage installer: open (.*)\\\\zek22_([0-9]{1,10}): (.*)");
     ASSERT_TRUE(std::regex_match(run.boxBody, parts, form)) << run.boxBody;
     EXPECT_EQ(parts[1].str(), missing);
     EXPECT_EQ(parts[3].str(), systemText(ERROR_PATH_NOT_FOUND));
 }
 
-TEST_F(FakeInstallerRun, NoOtherProcessCanChangeTheStagedCopyWhileTheInstallerRuns) {
-    const std::string report = temp.file("probe.txt");
+std::string quotedForRegex(const std::string& text) {
+    return std::regex_replace(text, std::regex("[\\\\.()]"), "\\$&");
+}
+
+// What the fake installer saw of itself while it ran: its staged file, its
+// folder, its environment.
+TEST_F(FakeInstallerRun, InstallerRunsFromAFolderOfTheRunsOwnThatNoOneElseCanChange) {
+    const std::string report = work.file("probe.txt");
     ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "probe:" + report);
 
     runSetup(program, work.path());
@@ -117,12 +123,30 @@ TEST_F(FakeInstallerRun, NoOtherProcessCanChangeTheStagedCopyWhileTheInstallerRu
     EXPECT_NE(probe.find("delete=32\n"), std::string::npos) << probe;
 
     std::smatch parts;
-    ASSERT_TRUE(std::regex_search(probe, parts, std::regex("path=(.*)\ncommandline=(.*)\n"))) << probe;
+    ASSERT_TRUE(std::regex_search(
+        probe, parts,
+        std::regex("path=(.*)\ncommandline=(.*)\nTMP=(.*)\nTEMP=(.*)\ncurrent=(.*)\nfolder-mode=(.*)\n"
+                   "folder-rename=(.*)\nfolder-entries=(.*)\n")))
+        << probe;
     const std::string staged = parts[1].str();
-    EXPECT_TRUE(std::regex_match(staged, std::regex(std::regex_replace(temp.path(), std::regex("[\\\\.()]"), "\\$&") +
-                                                    "\\\\zek22_inner_[0-9]{1,10}\\.exe")))
+    std::smatch names;
+    ASSERT_TRUE(std::regex_match(staged, names,
+                                 std::regex(quotedForRegex(temp.path()) +
+                                            "\\\\(zek22_[0-9]{1,10})\\\\(zek22_inner_[0-9]{1,10}\\.exe)")))
         << staged;
+    const std::string folder = temp.file(names[1].str());
     EXPECT_EQ(parts[2].str(), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
+    // Where the installer unpacks what it runs next.
+    EXPECT_EQ(parts[3].str(), folder);
+    EXPECT_EQ(parts[4].str(), folder);
+    EXPECT_EQ(parts[5].str(), work.path()) << "the installer's current folder is the setup program's";
+    // Wine turns the folder's entries for SYSTEM and Administrators into the
+    // owner's and the group's bits; others get nothing.
+    const long mode = std::stol(parts[6].str());
+    EXPECT_EQ(mode & 0170000, 0040000) << "not a folder: " << std::oct << mode;
+    EXPECT_EQ(mode & 07, 0) << "others have access: " << std::oct << mode;
+    EXPECT_EQ(parts[7].str(), "32") << "the folder can be renamed while the run uses it";
+    EXPECT_EQ(parts[8].str(), names[2].str() + " ") << "the folder holds the staged copy alone";
     EXPECT_TRUE(stagedCopies().empty());
 
     const std::string embedded = readFileBytes(programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
@@ -145,8 +169,12 @@ TEST_F(FakeInstallerRun, StagedCopyThatAnotherProgramStillHoldsIsDeletedOnceItIs
 }
 
 // A program that keeps the staged copy open for good: the copy goes when
-// Windows next starts.
-TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRestart) {
+// Windows next starts, and its folder after it, behind what was listed
+// before.
+TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRestartBeforeItsFolder) {
+    const std::string earlier = work.file("listed before");
+    writeFileBytes(earlier, "x");
+    ASSERT_TRUE(MoveFileExW(toUtf16(earlier)->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
                                       "hold:4000|" + programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
 
@@ -156,14 +184,22 @@ TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRes
     EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\n");
     const std::vector<std::string> left = stagedCopies();
     ASSERT_EQ(left.size(), 1u);
-    const std::string copy = temp.file(left[0]);
-    EXPECT_TRUE(deletedAtRestart(copy));
+    const std::string folder = temp.file(left[0]);
+    const std::vector<std::string> copies = matchingNames(folder, "zek22_inner_*.exe");
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copy = folder + "\\" + copies[0];
+    EXPECT_EQ(matchingNames(folder, "*").size(), 3u) << "more than the copy is left in " << folder;
+    const std::vector<std::string> listed = deletionsAtRestart();
+    ASSERT_GE(listed.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
+              (std::vector<std::string>{earlier, copy, folder}));
 
-    forgetDeletionAtRestart(copy);
+    for (const std::string& path : {earlier, copy, folder}) forgetDeletionAtRestart(path);
     for (int i = 0; i < 100 && fileExists(copy); ++i) {
         if (!DeleteFileW(toUtf16(copy)->c_str())) Sleep(100);
     }
     EXPECT_FALSE(fileExists(copy)) << "the holder did not let go";
+    EXPECT_TRUE(RemoveDirectoryW(toUtf16(folder)->c_str())) << "error " << GetLastError();
 }
 
 // How a program ends that a C++ exception ends, in practice memory running

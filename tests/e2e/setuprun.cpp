@@ -68,4 +68,4 @@ void SetupRun::TearDown() {
     removeProduct();
 }
 
-std::vector<std::string> SetupRun::stagedCopies() const { return matchingNames(temp.path(), "zek22_inner_*"); }
+std::vector<std::string> SetupRun::stagedCopies() const { return matchingNames(temp.path(), "zek22_*"); }

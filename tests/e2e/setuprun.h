@@ -24,6 +24,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // What staging left in the temporary folder: staging folders (with the
+    // staged copy in them) and staged copies.
     std::vector<std::string> stagedCopies() const;
 
     ScratchFolder work{"zekwork"};

@@ -9,8 +9,9 @@
 //                                  shows none of them or there is no screen to
 //                                  read (Wine's null window driver), "none"
 //                                  when the box has no icon control
-//   stagedcopies=COUNT             how many staged copies (zek22_inner_*) the
-//                                  temporary folder held while the box was up
+//   stagedcopies=COUNT             how many staging folders and staged copies
+//                                  (zek22_*) the temporary folder held while
+//                                  the box was up
 //   boxreader.exe <process id of the setup program> <output file>
 //     ends with 0 when it read a box, 1 when the process ended without one,
 //     2 on bad arguments or a time-out;
@@ -186,14 +187,14 @@ std::string placeOf(HWND box) {
            std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\n";
 }
 
-// Staged copies in the temporary folder, which the reader shares with the
-// setup program that the test started.
+// Staging folders and staged copies in the temporary folder, which the
+// reader shares with the setup program that the test started.
 int stagedCopies() {
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH) return -1;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((std::wstring(folder, length) + L"zek22_inner_*").c_str(), &found);
+    const HANDLE search = FindFirstFileW((std::wstring(folder, length) + L"zek22_*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int count = 0;
     do {

@@ -2,9 +2,10 @@
 // of a real one. What it does is set by ZEK_FAKE_INSTALLER:
 //   exit:N         end with exit code N, writing nothing
 //   probe:FILE     try to change its own staged file the way another process
-//                  could, write the outcomes and its command line to FILE and
-//                  a copy of the staged file to FILE.copy, then end with
-//                  exit code 0
+//                  could, write the outcomes, its command line, its TMP and
+//                  TEMP, its current folder, its own folder's Unix mode, the
+//                  outcome of renaming that folder and its entries to FILE and a copy of the staged file to
+//                  FILE.copy, then end with exit code 0
 //   register:FOLDER
 //                  create FOLDER and register the product's uninstall entry
 //                  "ZEKFirmwareUpdateToolFake_is1" with FOLDER as its install
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "support/unixlink.h"
 
 namespace {
 
@@ -73,6 +75,29 @@ std::string probeOwnFile() {
     report += "delete=" + std::to_string(deleted ? 0 : GetLastError()) + "\n";
     report += "path=" + toUtf8(path) + "\n";
     report += "commandline=" + toUtf8(GetCommandLineW()) + "\n";
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+        wchar_t value[MAX_PATH];
+        const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+        report += toUtf8(name) + "=" + (length < MAX_PATH ? toUtf8(std::wstring_view(value, length)) : "") + "\n";
+    }
+    wchar_t current[MAX_PATH];
+    report += "current=" + toUtf8(std::wstring_view(current, GetCurrentDirectoryW(MAX_PATH, current))) + "\n";
+    const std::wstring folder = path.substr(0, path.rfind(L'\\'));
+    report += "folder-mode=" + std::to_string(unixMode(toUtf8(folder))) + "\n";
+    const BOOL folderMoved = MoveFileW(folder.c_str(), (folder + L".moved").c_str());
+    report += "folder-rename=" + std::to_string(folderMoved ? 0 : GetLastError()) + "\n";
+    if (folderMoved) MoveFileW((folder + L".moved").c_str(), folder.c_str());
+    report += "folder-entries=";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") report += toUtf8(name) + " ";
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    report += "\n";
     return report;
 }
 

@@ -47,6 +47,17 @@ bool deletes(const std::vector<std::wstring>& operations, std::size_t index, con
 
 }  // namespace
 
+std::vector<std::string> deletionsAtRestart() {
+    const std::vector<std::wstring> operations = pendingOperations();
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i + 1 < operations.size(); i += 2) {
+        const std::wstring& source = operations[i];
+        if (!operations[i + 1].empty()) continue;
+        paths.push_back(toUtf8(source.rfind(L"\\??\\", 0) == 0 ? source.substr(4) : source));
+    }
+    return paths;
+}
+
 bool deletedAtRestart(const std::string& path) {
     const std::vector<std::wstring> operations = pendingOperations();
     const std::wstring source = ntPath(path);

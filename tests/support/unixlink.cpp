@@ -9,8 +9,8 @@ extern "C" char* CDECL wine_get_unix_file_name(const wchar_t* path);
 
 namespace {
 
-// The Unix path of a Windows path, through Wine's own export; empty when
-// Wine cannot tell.
+}  // namespace
+
 std::string unixPath(const std::string& path) {
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     const auto unixFileName = kernel == nullptr ? nullptr
@@ -24,6 +24,8 @@ std::string unixPath(const std::string& path) {
     return result;
 }
 
+namespace {
+
 // Wine 8 makes no links (its CreateSymbolicLinkW does nothing) and cannot
 // delete one that leads nowhere, so Linux does both itself: the i386 system
 // calls symlink (83) and unlink (10).
@@ -35,6 +37,7 @@ int linuxCall(int number, const char* first, const char* second = nullptr) {
 
 constexpr int kSymlink = 83;
 constexpr int kUnlink = 10;
+constexpr int kStat = 106;
 
 }  // namespace
 
@@ -47,4 +50,13 @@ ScopedUnixSymlink::ScopedUnixSymlink(const std::string& link, const std::string&
 
 ScopedUnixSymlink::~ScopedUnixSymlink() {
     if (made_) linuxCall(kUnlink, unixLink_.c_str());
+}
+
+long unixMode(const std::string& path) {
+    const std::string linuxPath = unixPath(path);
+    // The i386 kernel's struct stat: st_dev and st_ino (4 bytes each), then
+    // st_mode (2 bytes); 64 bytes in all.
+    alignas(4) unsigned char status[128] = {};
+    if (linuxPath.empty() || linuxCall(kStat, linuxPath.c_str(), reinterpret_cast<const char*>(status)) != 0) return -1;
+    return status[8] | (status[9] << 8);
 }

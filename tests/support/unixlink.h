@@ -2,6 +2,16 @@
 
 #include <string>
 
+// The Unix side of files under Wine: symbolic links and mode bits.
+
+// The Unix path of a Windows path, through Wine's own export; empty when
+// Wine cannot tell.
+std::string unixPath(const std::string& path);
+
+// The Unix mode bits (type and permissions, as stat gives them) of the file
+// or folder at a Windows path; -1 when Linux cannot tell.
+long unixMode(const std::string& path);
+
 // A Unix symbolic link at `link` that points to `target` (both Windows paths
 // under Wine; the target need not exist), as any user who may write the
 // link's folder could make it; removed at the end of the scope.

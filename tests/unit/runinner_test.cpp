@@ -94,7 +94,7 @@ protected:
 
     Status run(const Probe& probe, const std::string& path) {
         setProbeEnvironment(probe);
-        return runInner(path);
+        return runInner(path, folder.path());
     }
     Status run(const Probe& probe) { return run(probe, staged); }
 

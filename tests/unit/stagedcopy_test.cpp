@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -115,6 +116,71 @@ TEST_F(StagedCopy, PipeInTheCopysPlaceIsNotADiskFile) {
     ASSERT_TRUE(held.error);
     EXPECT_EQ(held.error->text, "open " + pipe + ": is not a disk file");
     EXPECT_FALSE(held.value.valid());
+}
+
+// A virus scanner, another program, that opens the just written copy
+// without sharing, here the fake installer as "--hold MS", which inherits
+// the handle and keeps it for MS milliseconds.
+class StagedCopyScanned : public StagedCopy {
+protected:
+    void SetUp() override {
+        StagedCopy::SetUp();
+        writeFileBytes(path, asString(kInstaller));
+    }
+    void TearDown() override {
+        if (scanner.valid()) {
+            TerminateProcess(scanner.get(), 0);
+            WaitForSingleObject(scanner.get(), INFINITE);
+            scanner.reset();
+        }
+        StagedCopy::TearDown();
+    }
+
+    void scanFor(DWORD milliseconds) {
+        const char* helper = std::getenv("ZEK_FAKE_INSTALLER_FILE");
+        ASSERT_NE(helper, nullptr) << "ZEK_FAKE_INSTALLER_FILE is not set: run this test through ctest";
+        SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+        UniqueHandle file(CreateFileW(widePath.c_str(), GENERIC_READ, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.valid()) << "error " << GetLastError();
+        const std::wstring program = toUtf16(helper).value();
+        std::wstring commandLine = L"\"" + program + L"\" --hold " + std::to_wstring(milliseconds);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                   &startup, &started))
+            << "error " << GetLastError();
+        CloseHandle(started.hThread);
+        scanner.reset(started.hProcess);
+    }
+
+    UniqueHandle scanner;
+};
+
+TEST_F(StagedCopyScanned, HoldWaitsForAScannerThatLetsGoWithinAboutTwoSeconds) {
+    scanFor(1000);
+    const DWORD start = GetTickCount();
+
+    auto held = holdStagedCopy(path, kInstaller);
+
+    const DWORD took = GetTickCount() - start;
+    ASSERT_FALSE(held.error) << held.error->text;
+    EXPECT_TRUE(held.value.valid());
+    EXPECT_GE(took, 900u);
+}
+
+TEST_F(StagedCopyScanned, HoldFailsAsBeforeWhenTheScannerKeepsTheCopy) {
+    scanFor(10000);
+    const DWORD start = GetTickCount();
+
+    auto held = holdStagedCopy(path, kInstaller);
+
+    const DWORD took = GetTickCount() - start;
+    ASSERT_TRUE(held.error);
+    EXPECT_EQ(held.error->text, "open " + path + ": " + systemText(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(held.value.valid());
+    EXPECT_GE(took, 1900u);
+    EXPECT_LT(took, 3000u);
 }
 
 // Deleting the staged copy: another program may hold it for a moment.

@@ -1,5 +1,5 @@
-// Staging: writing bytes to a new file with a fresh name in the user's
-// temporary folder.
+// Staging: writing bytes to a new file with a fresh name in a folder (here
+// the user's temporary folder).
 #include "installer/writetemp.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "support/handleneutral.h"
 #include "support/pipeserver.h"
 #include "support/scratch.h"
+#include "support/staging.h"
 #include "unittest.h"
 
 namespace {

@@ -1,0 +1,221 @@
+#include "platform/protectedfolder.h"
+
+#include <cwchar>
+#include <string_view>
+
+#include "common/text.h"
+#include "platform/files.h"
+#include "platform/systemtext.h"
+
+namespace {
+
+// Full access (FA) for SYSTEM and Administrators, for the folder and, by
+// object and container inheritance (OICI), for all that is created inside.
+constexpr const wchar_t* kProtectedFolder = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// The same as NTFS reads it back, with the list marked as built by the
+// rules of inheritance (auto-inherited, AI).
+constexpr const wchar_t* kProtectedFolderAutoInherited = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+// The longest path Windows takes, with its NUL.
+constexpr std::size_t kLongestPath = 32768;
+// How deep the deletion goes into folders inside folders: what an installer
+// unpacks lies one or two levels down.
+constexpr int kDeepestFolder = 16;
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+    const auto wideA = toUtf16(a);
+    const auto wideB = toUtf16(b);
+    return wideA && wideB &&
+           CompareStringOrdinal(wideA->c_str(), static_cast<int>(wideA->size()), wideB->c_str(),
+                                static_cast<int>(wideB->size()), TRUE) == CSTR_EQUAL;
+}
+
+// Wine keeps no file's security descriptor as given: it turns the DACL into
+// the file's Unix mode bits and reads its own user back as the owner. There
+// the mode bits are what keeps others out, and the security cannot be
+// compared.
+bool keepsSecurityAsGiven() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+// A search of a folder's entries, which FindClose ends (it is no kernel
+// handle).
+using FolderSearch = Unique<HANDLE, &FindClose, &isOpenHandle>;
+
+Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD share, DWORD flags) {
+    const auto wide = windowsPath(path);
+    if (!wide) return {{}, systemError("open", path, ERROR_INVALID_NAME)};
+    UniqueHandle folder(
+        CreateFileW(wide->c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    if (!folder.valid()) return {{}, systemError("open", path, GetLastError())};
+    return {std::move(folder), std::nullopt};
+}
+
+// Buffers of the deletion, which may allocate nothing: the path of the
+// folder being emptied, to which the names inside are added and taken off
+// again; its final path, which grows alike; the final path of an entry
+// inside it.
+wchar_t deletionPath[kLongestPath];
+wchar_t deletionFinalPath[kLongestPath];
+wchar_t reachedPath[kLongestPath];
+const wchar_t* deletionDealtWith = nullptr;
+
+void deleteAtRestart(const wchar_t* path) { static_cast<void>(deleteFileAtRestart(path)); }
+
+// The final path of the file or folder at `path`, not following a link in
+// its place, into `buffer`: its length, 0 when the system cannot tell. Wine
+// has no NT form for a volume mounted below a drive's folder; the form
+// without a volume it has.
+std::size_t finalPathInto(const wchar_t* path, wchar_t* buffer) {
+    constexpr DWORD kAnySharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const UniqueHandle file(CreateFileW(path, FILE_READ_ATTRIBUTES, kAnySharing, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return 0;
+    for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
+        const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer, kLongestPath, form);
+        if (length > 0 && length < kLongestPath) return length;
+    }
+    return 0;
+}
+
+bool sameUnits(const wchar_t* a, const wchar_t* b, std::size_t length) {
+    return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the entry at deletionPath, `name` in the folder whose final path
+// is deletionFinalPath[0, finalLength), lies there itself. Wine shows a Unix
+// symbolic link to a file as a plain file, whose final path is its
+// target's, and deletes the target when asked to delete the link.
+bool liesInPlace(std::size_t finalLength, std::wstring_view name) {
+    const std::size_t length = finalPathInto(deletionPath, reachedPath);
+    return finalLength > 0 && length == finalLength + 1 + name.size() &&
+           sameUnits(reachedPath, deletionFinalPath, finalLength) && reachedPath[finalLength] == L'\\' &&
+           sameUnits(reachedPath + finalLength + 1, name.data(), name.size());
+}
+
+// Deletes what the folder in deletionPath[0, length) holds; its final path
+// is deletionFinalPath[0, finalLength), empty when unknown. A link, which
+// Windows marks as a reparse point, is deleted itself, never what it leads
+// to; what is not in its place (a link that Wine does not mark) is left.
+void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
+    if (length + 3 >= kLongestPath) return;
+    std::wcscpy(deletionPath + length, L"\\*");
+    WIN32_FIND_DATAW entry;
+    const FolderSearch search(
+        FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    if (!search.valid()) return;
+    do {
+        const std::wstring_view name(entry.cFileName);
+        if (name == L"." || name == L".." || length + 1 + name.size() >= kLongestPath) continue;
+        deletionPath[length] = L'\\';
+        std::wcscpy(deletionPath + length + 1, entry.cFileName);
+        const std::size_t entryLength = length + 1 + name.size();
+        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (!link && !liesInPlace(finalLength, name)) continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            SetFileAttributesW(deletionPath, entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        if (!folder) {
+            const bool listed = deletionDealtWith != nullptr && lstrcmpiW(deletionPath, deletionDealtWith) == 0;
+            if (!DeleteFileW(deletionPath) && !listed) deleteAtRestart(deletionPath);
+            continue;
+        }
+        const std::size_t entryFinalLength = finalLength + 1 + name.size();
+        if (!link && depth < kDeepestFolder && entryFinalLength < kLongestPath) {
+            deletionFinalPath[finalLength] = L'\\';
+            std::wcscpy(deletionFinalPath + finalLength + 1, entry.cFileName);
+            deleteContentsAt(entryLength, entryFinalLength, depth + 1);
+            deletionPath[entryLength] = L'\0';
+        }
+        if (!RemoveDirectoryW(deletionPath)) deleteAtRestart(deletionPath);
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+}  // namespace
+
+Result<LocalSecurityDescriptor> protectedFolderSecurity() { return securityFromSddl(kProtectedFolder); }
+
+bool isProtectedFolderSecurity(PSECURITY_DESCRIPTOR descriptor) {
+    const std::wstring sddl = ownerAndDaclSddl(descriptor);
+    return sddl == kProtectedFolder || sddl == kProtectedFolderAutoInherited;
+}
+
+Status createProtectedFolder(const std::string& path) {
+    const auto wide = windowsPath(path);
+    if (!wide) return systemError("open", path, ERROR_INVALID_NAME);
+    auto security = protectedFolderSecurity();
+    if (security.error) return systemError("open", path, security.error->code);
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.value.get(), FALSE};
+    if (!CreateDirectoryW(wide->c_str(), &attributes)) return systemError("open", path, GetLastError());
+    return std::nullopt;
+}
+
+Result<UniqueHandle> openFolderToHold(const std::string& path) {
+    // Without access to its data (to list it), a handle's sharing would keep
+    // nobody out.
+    return openFolder(path, READ_CONTROL | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+Result<UniqueHandle> openFolderToRead(const std::string& path) {
+    return openFolder(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+}
+
+Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof(tag))) {
+        return systemError("open", path, GetLastError());
+    }
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError("open", path, ERROR_DIRECTORY);
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return systemError("open", path, ERROR_CANT_ACCESS_FILE);
+    }
+    // Only an elevated program or the system can give a folder Administrators
+    // as its owner: one that another program put in its place has another.
+    if (keepsSecurityAsGiven()) {
+        auto security = fileOwnerAndDacl(folder);
+        if (security.error) return systemError("open", path, security.error->code);
+        if (!isProtectedFolderSecurity(security.value.get())) {
+            return systemError("open", path, ERROR_INVALID_OWNER);
+        }
+    }
+    auto reached = finalPathName(folder, path);
+    if (reached.error) return std::move(reached.error);
+    const std::size_t lastSeparator = path.find_last_of("\\/");
+    const std::string name = path.substr(lastSeparator == std::string::npos ? 0 : lastSeparator + 1);
+    std::string expected = parentFinal;
+    if (expected.empty() || expected.back() != '\\') expected += '\\';
+    expected += name;
+    if (!sameTextIgnoringCase(reached.value, expected)) return systemError("open", path, ERROR_BAD_PATHNAME);
+    return std::nullopt;
+}
+
+bool volumeKeepsSecurity(HANDLE folder) {
+    DWORD flags = 0;
+    return GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+Result<std::string> windowsTempFolder() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        const DWORD code = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+        return {{}, makeError("temporary folder: " + systemText(code), code)};
+    }
+    std::string path = toUtf8(std::wstring_view(folder, length));
+    if (path.back() != '\\') path += '\\';
+    return {path + "Temp", std::nullopt};
+}
+
+void deleteFolderContents(const wchar_t* folder, const wchar_t* dealtWith) {
+    const std::size_t length = std::wcslen(folder);
+    if (length + 1 >= kLongestPath) return;
+    std::wcscpy(deletionPath, folder);
+    deletionDealtWith = dealtWith;
+    deleteContentsAt(length, finalPathInto(folder, deletionFinalPath), 0);
+}
+
+std::uint32_t removeFolderW(const wchar_t* path) { return RemoveDirectoryW(path) ? 0 : GetLastError(); }

@@ -1,0 +1,277 @@
+// The staging folder: a folder of the run's own in the temporary folder,
+// closed to all but SYSTEM and Administrators, held while the run uses it,
+// and deleted with all it holds.
+#include "installer/stagingfolder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
+
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/files.h"
+#include "platform/protectedfolder.h"
+#include "platform/systemtext.h"
+#include "support/handleneutral.h"
+#include "support/restartdeletions.h"
+#include "support/scratch.h"
+#include "support/unixlink.h"
+#include "unittest.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::wstring wide(const std::string& text) { return toUtf16(text).value(); }
+
+bool isSid(PSID sid, WELL_KNOWN_SID_TYPE type) { return sid != nullptr && IsWellKnownSid(sid, type); }
+
+TEST(ProtectedFolderSecurity, GivesSystemAndAdministratorsAloneFullAccessThatAllInsideInherits) {
+    const auto built = protectedFolderSecurity();
+    ASSERT_FALSE(built.error) << built.error->text;
+    const PSECURITY_DESCRIPTOR descriptor = built.value.get();
+
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_TRUE(GetSecurityDescriptorOwner(descriptor, &owner, &defaulted));
+    EXPECT_TRUE(isSid(owner, WinBuiltinAdministratorsSid)) << "the owner is not Administrators";
+
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "the folder would inherit the temporary folder's entries";
+
+    BOOL present = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl != nullptr) << "no DACL gives everyone access";
+    ASSERT_EQ(dacl->AceCount, 2);
+    const WELL_KNOWN_SID_TYPE expected[] = {WinLocalSystemSid, WinBuiltinAdministratorsSid};
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &entry));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << "entry " << i;
+        EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << "entry " << i;
+        EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << "entry " << i;
+        EXPECT_TRUE(isSid(const_cast<DWORD*>(&allowed->SidStart), expected[i])) << "entry " << i;
+    }
+    EXPECT_TRUE(isProtectedFolderSecurity(descriptor));
+}
+
+// The security a folder may show when it is read back: only what the
+// program made passes.
+struct ReadBackCase {
+    const char* name;
+    const wchar_t* sddl;
+    bool passes;
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* out) { *out << c.name; }
+
+class ProtectedFolderReadBack : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ProtectedFolderReadBack, PassesOnlyWhatTheProgramCreated) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(GetParam().sddl, SDDL_REVISION_1, &descriptor,
+                                                                     nullptr));
+    EXPECT_EQ(isProtectedFolderSecurity(descriptor), GetParam().passes);
+    LocalFree(descriptor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, ProtectedFolderReadBack,
+    ::testing::Values(
+        ReadBackCase{"AsCreated", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", true},
+        ReadBackCase{"AsNtfsMarksIt", L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", true},
+        // What an unelevated program of the same user can make.
+        ReadBackCase{"OwnedByAUser", L"O:S-1-5-21-1-2-3-1001D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
+        ReadBackCase{"OwnedBySystem", L"O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
+        ReadBackCase{"Inheriting", L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
+        ReadBackCase{"UsersMayWrite", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false},
+        ReadBackCase{"EveryoneMayRead", L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FR;;;WD)", false},
+        ReadBackCase{"NotInheritedInside", L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)", false},
+        ReadBackCase{"AdministratorsOnly", L"O:BAD:P(A;OICI;FA;;;BA)", false},
+        ReadBackCase{"NoDacl", L"O:BA", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each test creates its staging folder in a temporary folder of its own.
+class StagingFolder : public HandleNeutralTest {
+protected:
+    void TearDown() override {
+        deleteStagingFolder(claim);
+        HandleNeutralTest::TearDown();
+    }
+
+    ScratchFolder temp{"zekunit"};
+    ScopedEnvironment tmp{"TMP", temp.path()};
+    ScopedEnvironment tempVariable{"TEMP", temp.path()};
+    StagingFolderClaim claim;
+};
+
+TEST_F(StagingFolder, IsANewFolderThatNoOneElseCanEnterRenameOrDelete) {
+    const auto created = createStagingFolder(claim);
+
+    ASSERT_FALSE(created.error) << created.error->text;
+    const std::string& folder = created.value;
+    EXPECT_TRUE(std::regex_match(folder, std::regex(std::regex_replace(temp.path(), std::regex("[\\\\.()]"), "\\$&") +
+                                                    "\\\\zek22_(0|[1-9][0-9]{0,9})")))
+        << folder;
+    EXPECT_TRUE(claim.name.created);
+    EXPECT_EQ(claim.name.path, wide(folder));
+    EXPECT_TRUE(claim.held.valid());
+    // Wine turns the entries for SYSTEM and Administrators into the owner's
+    // and the group's mode bits: others get nothing.
+    const long mode = unixMode(folder);
+    EXPECT_EQ(mode & 0170000, 0040000) << std::oct << mode;
+    EXPECT_EQ(mode & 07, 0) << "others have access: " << std::oct << mode;
+
+    EXPECT_FALSE(MoveFileW(wide(folder).c_str(), wide(temp.file("moved")).c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(RemoveDirectoryW(wide(folder).c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    // Others may still work inside it.
+    writeFileBytes(folder + "\\inside.txt", "x");
+    EXPECT_EQ(readFileBytes(folder + "\\inside.txt"), "x");
+
+    deleteStagingFolder(claim);
+    EXPECT_FALSE(fileExists(folder));
+    EXPECT_FALSE(claim.name.created);
+    EXPECT_EQ(folderEntries(temp.path()), Names{});
+}
+
+TEST_F(StagingFolder, SkipsNamesThatExistAndLeavesThemAlone) {
+    writeFileBytes(temp.file("zek22_7"), "someone else's file");
+    ASSERT_TRUE(CreateDirectoryW(wide(temp.file("zek22_8")).c_str(), nullptr));
+    ScriptedNumbers numbers({7, 8, 9});
+
+    const auto created = createStagingFolder(claim, numbers.source());
+
+    ASSERT_FALSE(created.error) << created.error->text;
+    EXPECT_EQ(created.value, temp.file("zek22_9"));
+    EXPECT_EQ(numbers.draws(), 3);
+    deleteStagingFolder(claim);
+    EXPECT_EQ(folderEntries(temp.path()), (Names{"zek22_7", "zek22_8"}));
+    EXPECT_EQ(readFileBytes(temp.file("zek22_7")), "someone else's file");
+}
+
+TEST_F(StagingFolder, MissingTemporaryFolderIsAnOpenErrorForTheFolderAtOnce) {
+    const std::string missing = temp.file("missing");
+    const ScopedEnvironment tmpHere{"TMP", missing};
+    const ScopedEnvironment tempHere{"TEMP", missing};
+    ScriptedNumbers numbers({42});
+
+    const auto created = createStagingFolder(claim, numbers.source());
+
+    ASSERT_TRUE(created.error);
+    EXPECT_EQ(created.error->text, "open " + missing + "\\zek22_42: " + systemText(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(created.value, "");
+    EXPECT_EQ(numbers.draws(), 1);
+    EXPECT_FALSE(claim.name.created);
+}
+
+// What the program holds open in place of the folder it created, as when
+// another program swapped something in between the creation and the open.
+struct SwappedCase {
+    const char* name;
+    // Makes what lies at `path`, a link to `elsewhere` kept in `link`;
+    // gives false when it cannot.
+    bool (*make)(const ScratchFolder& elsewhere, const std::string& path, std::unique_ptr<ScopedUnixSymlink>& link);
+    DWORD code;
+};
+
+void PrintTo(const SwappedCase& c, std::ostream* out) { *out << c.name; }
+
+class ProtectedFolderCheck : public HandleNeutralTest, public ::testing::WithParamInterface<SwappedCase> {
+protected:
+    ScratchFolder parent{"zekunit"};
+    ScratchFolder elsewhere{"zekunit"};
+    std::unique_ptr<ScopedUnixSymlink> link;
+};
+
+TEST_P(ProtectedFolderCheck, RefusesWhatIsNotTheFolderCreatedThere) {
+    const std::string path = parent.file("zek22_5");
+    ASSERT_TRUE(GetParam().make(elsewhere, path, link));
+    auto parentHandle = openFolderToRead(parent.path());
+    ASSERT_FALSE(parentHandle.error) << parentHandle.error->text;
+    const auto parentFinal = finalPathName(parentHandle.value.get(), parent.path());
+    ASSERT_FALSE(parentFinal.error) << parentFinal.error->text;
+    auto held = openFolderToHold(path);
+    ASSERT_FALSE(held.error) << held.error->text;
+
+    const Status checked = checkProtectedFolder(held.value.get(), path, parentFinal.value);
+
+    if (GetParam().code == 0) {
+        EXPECT_FALSE(checked) << checked->text;
+    } else {
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(checked->text, "open " + path + ": " + systemText(GetParam().code));
+    }
+    held.value.reset();
+    RemoveDirectoryW(wide(path).c_str());
+    DeleteFileW(wide(path).c_str());
+}
+
+bool makeProtectedFolder(const ScratchFolder&, const std::string& path, std::unique_ptr<ScopedUnixSymlink>&) {
+    return !createProtectedFolder(path);
+}
+bool makeFile(const ScratchFolder&, const std::string& path, std::unique_ptr<ScopedUnixSymlink>&) {
+    writeFileBytes(path, "not a folder");
+    return fileExists(path);
+}
+// Wine shows a Unix symbolic link as a plain folder.
+bool makeLinkToElsewhere(const ScratchFolder& elsewhere, const std::string& path,
+                         std::unique_ptr<ScopedUnixSymlink>& link) {
+    link = std::make_unique<ScopedUnixSymlink>(path, elsewhere.path());
+    return link->made();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, ProtectedFolderCheck,
+    ::testing::Values(SwappedCase{"TheFolderItCreated", makeProtectedFolder, 0},
+                      SwappedCase{"AFile", makeFile, ERROR_DIRECTORY},
+                      SwappedCase{"ALinkToAnotherFolder", makeLinkToElsewhere, ERROR_BAD_PATHNAME}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What an installer leaves in the folder: its second stage's folder, a
+// read-only file, and links that lead out of the folder, whose targets stay.
+TEST_F(StagingFolder, DeletionTakesAllItHoldsButNothingALinkLeadsTo) {
+    const auto created = createStagingFolder(claim);
+    ASSERT_FALSE(created.error) << created.error->text;
+    const std::string& folder = created.value;
+    ASSERT_TRUE(CreateDirectoryW(wide(folder + "\\is-ABC12.tmp").c_str(), nullptr));
+    writeFileBytes(folder + "\\is-ABC12.tmp\\setup.tmp", "second stage");
+    ASSERT_TRUE(CreateDirectoryW(wide(folder + "\\is-ABC12.tmp\\deeper").c_str(), nullptr));
+    writeFileBytes(folder + "\\is-ABC12.tmp\\deeper\\helper.dll", "MZ");
+    writeFileBytes(folder + "\\read-only.dat", "x");
+    ASSERT_TRUE(SetFileAttributesW(wide(folder + "\\read-only.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    const ScratchFolder outside{"zekunit"};
+    writeFileBytes(outside.file("keep.txt"), "not the run's");
+    const ScopedUnixSymlink folderLink(folder + "\\folder link", outside.path());
+    const ScopedUnixSymlink fileLink(folder + "\\file link", outside.file("keep.txt"));
+    ASSERT_TRUE(folderLink.made() && fileLink.made());
+
+    deleteStagingFolder(claim);
+
+    EXPECT_EQ(readFileBytes(outside.file("keep.txt")), "not the run's");
+    EXPECT_EQ(folderEntries(outside.path()), Names{"keep.txt"});
+    EXPECT_FALSE(fileExists(folder + "\\is-ABC12.tmp"));
+    EXPECT_FALSE(fileExists(folder + "\\read-only.dat"));
+    // Wine deletes a link's target when asked to delete a link to a file, and
+    // deletes no link to a folder: the links stay, and the folder goes when
+    // Windows next starts.
+    if (fileExists(folder)) {
+        EXPECT_EQ(folderEntries(folder), (Names{"file link", "folder link"}));
+        EXPECT_TRUE(deletedAtRestart(folder));
+    }
+    for (const std::string& left : {folder + "\\folder link", folder + "\\file link", folder}) {
+        forgetDeletionAtRestart(left);
+    }
+}
+
+}  // namespace
