@@ -12,6 +12,7 @@
 #include "installfolder/compatini.h"
 #include "support/createfilespy.h"
 #include "support/scratch.h"
+#include "support/staging.h"
 #include "unittest.h"
 
 namespace {
