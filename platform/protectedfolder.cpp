@@ -30,15 +30,6 @@ bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
                                 static_cast<int>(wideB->size()), TRUE) == CSTR_EQUAL;
 }
 
-// Wine keeps no file's security descriptor as given: it turns the DACL into
-// the file's Unix mode bits and reads its own user back as the owner. There
-// the mode bits are what keeps others out, and the security cannot be
-// compared.
-bool keepsSecurityAsGiven() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
-}
-
 // A search of a folder's entries, which FindClose ends (it is no kernel
 // handle).
 using FolderSearch = Unique<HANDLE, &FindClose, &isOpenHandle>;
@@ -163,7 +154,13 @@ Result<UniqueHandle> openFolderToRead(const std::string& path) {
     return openFolder(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
 }
 
-Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal) {
+bool systemKeepsSecurityAsGiven() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal,
+                            bool compareSecurity) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof(tag))) {
         return systemError("open", path, GetLastError());
@@ -174,7 +171,7 @@ Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::s
     }
     // Only an elevated program or the system can give a folder Administrators
     // as its owner: one that another program put in its place has another.
-    if (keepsSecurityAsGiven()) {
+    if (compareSecurity) {
         auto security = fileOwnerAndDacl(folder);
         if (security.error) return systemError("open", path, security.error->code);
         if (!isProtectedFolderSecurity(security.value.get())) {

@@ -39,11 +39,19 @@ Result<UniqueHandle> openFolderToHold(const std::string& path);
 // following links.
 Result<UniqueHandle> openFolderToRead(const std::string& path);
 
+// Whether the system keeps a folder's security descriptor as it was given.
+// Wine does not: it turns the DACL into the folder's Unix mode bits, which
+// then keep others out, and reads its own user back as the owner, so that
+// the security read back cannot be compared there.
+bool systemKeepsSecurityAsGiven();
+
 // Checks, through its handle, that the folder at `path` is the one that
 // createProtectedFolder made in the folder whose final path is `parentFinal`:
-// a folder, not a reparse point, its security as created, and its final
-// path that folder's with its name, compared without letter case.
-Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal);
+// a folder, not a reparse point, its security as created (where
+// `compareSecurity`), and its final path that folder's with its name,
+// compared without letter case.
+Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal,
+                            bool compareSecurity = systemKeepsSecurityAsGiven());
 
 // Whether the folder's volume keeps files' security (FILE_PERSISTENT_ACLS);
 // FAT and exFAT do not.

@@ -217,6 +217,29 @@ TEST_P(ProtectedFolderCheck, RefusesWhatIsNotTheFolderCreatedThere) {
     DeleteFileW(wide(path).c_str());
 }
 
+// Wine reads its own user back as a folder's owner, so that the security of
+// even the folder the program made is not as created there: compared, the
+// check refuses it, as it refuses a folder that another program put in the
+// created one's place wherever the system keeps security as given.
+TEST_F(ProtectedFolderCheck, ComparesTheSecurityReadBackWhereTheSystemKeepsIt) {
+    if (systemKeepsSecurityAsGiven()) GTEST_SKIP() << "the system keeps security as given: the folder passes";
+    const std::string path = parent.file("zek22_6");
+    ASSERT_FALSE(createProtectedFolder(path));
+    auto parentHandle = openFolderToRead(parent.path());
+    ASSERT_FALSE(parentHandle.error) << parentHandle.error->text;
+    const auto parentFinal = finalPathName(parentHandle.value.get(), parent.path());
+    ASSERT_FALSE(parentFinal.error) << parentFinal.error->text;
+    auto held = openFolderToHold(path);
+    ASSERT_FALSE(held.error) << held.error->text;
+
+    const Status checked = checkProtectedFolder(held.value.get(), path, parentFinal.value, true);
+
+    ASSERT_TRUE(checked) << "the security read back was not compared";
+    EXPECT_EQ(checked->text, "open " + path + ": " + systemText(ERROR_INVALID_OWNER));
+    held.value.reset();
+    RemoveDirectoryW(wide(path).c_str());
+}
+
 bool makeProtectedFolder(const ScratchFolder&, const std::string& path, std::unique_ptr<ScopedUnixSymlink>&) {
     return !createProtectedFolder(path);
 }
