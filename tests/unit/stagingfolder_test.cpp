@@ -183,6 +183,11 @@ struct SwappedCase {
     // gives false when it cannot.
     bool (*make)(const ScratchFolder& elsewhere, const std::string& path, std::unique_ptr<ScopedUnixSymlink>& link);
     DWORD code;
+    // Its security compared as where the system keeps it as given. Wine,
+    // which does not, reads its own user back as the owner even of the
+    // folder the program made: compared, that folder is refused as one that
+    // another program put in its place would be.
+    bool comparedAsOnWindows = false;
 };
 
 void PrintTo(const SwappedCase& c, std::ostream* out) { *out << c.name; }
@@ -204,7 +209,13 @@ TEST_P(ProtectedFolderCheck, RefusesWhatIsNotTheFolderCreatedThere) {
     auto held = openFolderToHold(path);
     ASSERT_FALSE(held.error) << held.error->text;
 
-    const Status checked = checkProtectedFolder(held.value.get(), path, parentFinal.value);
+    if (GetParam().comparedAsOnWindows && systemKeepsSecurityAsGiven()) {
+        GTEST_SKIP() << "the system keeps security as given: nothing reads back otherwise";
+    }
+
+    const Status checked = GetParam().comparedAsOnWindows
+                               ? checkProtectedFolder(held.value.get(), path, parentFinal.value, true)
+                               : checkProtectedFolder(held.value.get(), path, parentFinal.value);
 
     if (GetParam().code == 0) {
         EXPECT_FALSE(checked) << checked->text;
@@ -215,29 +226,6 @@ TEST_P(ProtectedFolderCheck, RefusesWhatIsNotTheFolderCreatedThere) {
     held.value.reset();
     RemoveDirectoryW(wide(path).c_str());
     DeleteFileW(wide(path).c_str());
-}
-
-// Wine reads its own user back as a folder's owner, so that the security of
-// even the folder the program made is not as created there: compared, the
-// check refuses it, as it refuses a folder that another program put in the
-// created one's place wherever the system keeps security as given.
-TEST_F(ProtectedFolderCheck, ComparesTheSecurityReadBackWhereTheSystemKeepsIt) {
-    if (systemKeepsSecurityAsGiven()) GTEST_SKIP() << "the system keeps security as given: the folder passes";
-    const std::string path = parent.file("zek22_6");
-    ASSERT_FALSE(createProtectedFolder(path));
-    auto parentHandle = openFolderToRead(parent.path());
-    ASSERT_FALSE(parentHandle.error) << parentHandle.error->text;
-    const auto parentFinal = finalPathName(parentHandle.value.get(), parent.path());
-    ASSERT_FALSE(parentFinal.error) << parentFinal.error->text;
-    auto held = openFolderToHold(path);
-    ASSERT_FALSE(held.error) << held.error->text;
-
-    const Status checked = checkProtectedFolder(held.value.get(), path, parentFinal.value, true);
-
-    ASSERT_TRUE(checked) << "the security read back was not compared";
-    EXPECT_EQ(checked->text, "open " + path + ": " + systemText(ERROR_INVALID_OWNER));
-    held.value.reset();
-    RemoveDirectoryW(wide(path).c_str());
 }
 
 bool makeProtectedFolder(const ScratchFolder&, const std::string& path, std::unique_ptr<ScopedUnixSymlink>&) {
@@ -258,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
     Swaps, ProtectedFolderCheck,
     ::testing::Values(SwappedCase{"TheFolderItCreated", makeProtectedFolder, 0},
                       SwappedCase{"AFile", makeFile, ERROR_DIRECTORY},
-                      SwappedCase{"ALinkToAnotherFolder", makeLinkToElsewhere, ERROR_BAD_PATHNAME}),
+                      SwappedCase{"ALinkToAnotherFolder", makeLinkToElsewhere, ERROR_BAD_PATHNAME},
+                      SwappedCase{"TheFolderItCreatedAsWineReadsItBack", makeProtectedFolder, ERROR_INVALID_OWNER,
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What an installer leaves in the folder: its second stage's folder, a
