@@ -183,6 +183,13 @@ std::string fitTail(std::string_view head, std::string_view tail, std::size_t ma
                     std::size_t maxCharacters, const BoxFit& box) {
     if (tail.empty()) return std::string(head);
     const TailFitter fitter(head, maxLines, maxCharacters, box);
+    // Taken line by line from the end, a tail that fits whole would lose its
+    // first line whenever its last one, below the mark, does not fit.
+    if (lineCount(tail) <= maxLines && characterCount(tail) <= maxCharacters) {
+        std::string whole = breakWideLines(tail, box.fitsAcross);
+        Kept candidate{whole, lineCount(whole), characterCount(whole)};
+        if (fitter.fitsWhole(candidate)) return std::string(head) + candidate.text;
+    }
     // Lines are taken from the end, each with the line end that follows it.
     Kept kept;
     std::string lineEnd;
@@ -198,8 +205,8 @@ std::string fitTail(std::string_view head, std::string_view tail, std::size_t ma
 
         Kept candidate{line + lineEnd + kept.text, kept.lines + lineCount(line),
                        kept.characters + characterCount(line) + characterCount(lineEnd)};
+        // The whole tail did not fit (see above): a mark is needed.
         const bool whole = begin == 0 && !cutWithin;
-        if (whole && fitter.fitsWhole(candidate)) return std::string(head) + candidate.text;
         if (whole || !fitter.fitsBelowTheMark(candidate)) {
             if (kept.lines == 0) kept = fitter.endOfLine(line);
             return fitter.marked(kept);

@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fitted = fitTail(head, tail, maxLines, maxCharacters, unlimitedBox());
     checkBounds(head, fitted, maxLines, maxCharacters);
     const std::string_view kept = std::string_view(fitted).substr(head.size());
+    // Where nothing is too wide, a tail within the bounds is kept whole.
+    if (lineCount(tail) <= maxLines && characterCount(tail) <= maxCharacters) FUZZ_CHECK(kept == tail);
     if (kept != tail) {
         FUZZ_CHECK(kept.substr(0, kCutMark.size()) == kCutMark);
         const std::string_view end = kept.substr(kCutMark.size());

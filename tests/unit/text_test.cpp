@@ -175,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeepEndCase{"FourLinesUnchanged", "one\ntwo\r\nthree\nfour", "one\ntwo\r\nthree\nfour"},
         KeepEndCase{"TwentyCharactersUnchanged", repeated("x", 20), repeated("x", 20)},
         KeepEndCase{"TwentyTwoByteCharactersUnchanged", repeated("\xC3\xBC", 20), repeated("\xC3\xBC", 20)},
+        KeepEndCase{"FittingTextThatBeginsWithALineEndUnchanged", "\n" + repeated("x", 19), "\n" + repeated("x", 19)},
         KeepEndCase{"ManyShortLinesKeepTheLastThree", numberedLines(1, 9), kEllipsis + "\n7\n8\n9"},
         KeepEndCase{"CrLfLineEnds", numberedLines(1, 9, "\r\n"), kEllipsis + "\n7\r\n8\r\n9"},
         KeepEndCase{"LoneCarriageReturnsEndLines", numberedLines(1, 9, "\r"), kEllipsis + "\n7\r8\r9"},
