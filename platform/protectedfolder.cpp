@@ -46,10 +46,12 @@ Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD sha
 // Buffers of the deletion, which may allocate nothing: the path of the
 // folder being emptied, to which the names inside are added and taken off
 // again; its final path, which grows alike; the final path of an entry
-// inside it.
-wchar_t deletionPath[kLongestPath];
-wchar_t deletionFinalPath[kLongestPath];
-wchar_t reachedPath[kLongestPath];
+// inside it. Placed in .bss by name: with -fdata-sections, mingw's GCC gives
+// each zero-filled variable a .data section of its own, which would put
+// these 192 KiB of zeros into the program's file.
+__attribute__((section(".bss"))) wchar_t deletionPath[kLongestPath];
+__attribute__((section(".bss"))) wchar_t deletionFinalPath[kLongestPath];
+__attribute__((section(".bss"))) wchar_t reachedPath[kLongestPath];
 const wchar_t* deletionDealtWith = nullptr;
 
 void deleteAtRestart(const wchar_t* path) { static_cast<void>(deleteFileAtRestart(path)); }
