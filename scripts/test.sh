@@ -22,6 +22,10 @@ trap 'exit 143' TERM
 scripts/install-deps.sh
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
+# The demo's build (the program around the stand-in, without the tests) is
+# the README's other command: it must keep building too.
+cmake --preset demo >/dev/null
+cmake --build --preset demo -j "$(nproc)"
 # One test program at a time: they share one wineserver, which Wine 8 has
 # been seen to crash under several busy test programs at once.
 status=0
