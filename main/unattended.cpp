@@ -1,5 +1,6 @@
 #include "main/unattended.h"
 
+#include "platform/textcompare.h"
 #include "platform/windowstation.h"
 
 namespace {
@@ -9,17 +10,13 @@ bool& unattended() {
     return recognised;
 }
 
-bool sameName(const std::wstring& one, const std::wstring& other) {
-    return CompareStringOrdinal(one.c_str(), -1, other.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 bool isUnattended(const RunPlace& place) {
     if (!place.stationVisible || place.session == 0u || !place.desktop) return true;
-    if (sameName(*place.desktop, L"Winlogon")) return true;
-    const bool inputDesktop = place.inputDesktop && sameName(*place.desktop, *place.inputDesktop);
-    return !inputDesktop && !sameName(*place.desktop, L"Default");
+    if (sameIgnoringCase(*place.desktop, L"Winlogon")) return true;
+    const bool inputDesktop = place.inputDesktop && sameIgnoringCase(*place.desktop, *place.inputDesktop);
+    return !inputDesktop && !sameIgnoringCase(*place.desktop, L"Default");
 }
 
 void recogniseUnattendedRun() {

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/systemlibrary.h"
 #include "platform/systemtext.h"
+#include "platform/textcompare.h"
 #include "platform/unique.h"
 
 // ntdll's, which the SDK's headers do not declare; only its type is used.
@@ -59,17 +60,11 @@ std::optional<std::wstring_view> variable(const wchar_t* block, std::wstring_vie
     for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
         const std::wstring_view text(entry);
         if (text.size() > name.size() && text[name.size()] == L'=' &&
-            CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.data(),
-                                 static_cast<int>(name.size()), TRUE) == CSTR_EQUAL) {
+            sameIgnoringCase(text.substr(0, name.size()), name)) {
             return text.substr(name.size() + 1);
         }
     }
     return std::nullopt;
-}
-
-bool sameText(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
 }
 
 // Whether the block's SystemRoot and SystemDrive, where it has them, are the
@@ -81,7 +76,8 @@ bool namesTheSystemsFolder(const wchar_t* block) {
     const std::wstring_view systemRoot(folder, length);
     const auto root = variable(block, L"SystemRoot");
     const auto drive = variable(block, L"SystemDrive");
-    return (!root || sameText(*root, systemRoot)) && (!drive || sameText(*drive, systemRoot.substr(0, 2)));
+    return (!root || sameIgnoringCase(*root, systemRoot)) &&
+           (!drive || sameIgnoringCase(*drive, systemRoot.substr(0, 2)));
 }
 
 }  // namespace
@@ -129,16 +125,15 @@ std::wstring environmentWith(const wchar_t* block, const Variables& variables) {
             // A name may begin with "=" (the current folders of drives, "=C:").
             return std::wstring_view(entry).substr(0, entry.find(L'=', 1));
         };
-        const auto same = std::find_if(entries.begin(), entries.end(),
-                                       [&](const std::wstring& entry) { return sameText(nameOf(entry), wideName); });
+        const auto same = std::find_if(entries.begin(), entries.end(), [&](const std::wstring& entry) {
+            return sameIgnoringCase(nameOf(entry), wideName);
+        });
         if (same != entries.end()) {
             *same = std::move(setting);
             continue;
         }
         const auto later = std::find_if(entries.begin(), entries.end(), [&](const std::wstring& entry) {
-            const std::wstring_view other = nameOf(entry);
-            return CompareStringOrdinal(other.data(), static_cast<int>(other.size()), wideName.data(),
-                                        static_cast<int>(wideName.size()), TRUE) == CSTR_GREATER_THAN;
+            return orderIgnoringCase(nameOf(entry), wideName) > 0;
         });
         entries.insert(later, std::move(setting));
     }

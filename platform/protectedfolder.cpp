@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/systemtext.h"
+#include "platform/textcompare.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ constexpr std::size_t kLongestPath = 32768;
 // How deep the deletion goes into folders inside folders: what an installer
 // unpacks lies one or two levels down.
 constexpr int kDeepestFolder = 16;
-
-bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
-    const auto wideA = toUtf16(a);
-    const auto wideB = toUtf16(b);
-    return wideA && wideB &&
-           CompareStringOrdinal(wideA->c_str(), static_cast<int>(wideA->size()), wideB->c_str(),
-                                static_cast<int>(wideB->size()), TRUE) == CSTR_EQUAL;
-}
 
 // A search of a folder's entries, which FindClose ends (it is no kernel
 // handle).
@@ -72,10 +65,6 @@ std::size_t finalPathInto(const wchar_t* path, wchar_t* buffer) {
     return 0;
 }
 
-bool sameUnits(const wchar_t* a, const wchar_t* b, std::size_t length) {
-    return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
-}
-
 // Whether the entry at deletionPath, `name` in the folder whose final path
 // is deletionFinalPath[0, finalLength), lies there itself. Wine shows a Unix
 // symbolic link to a file as a plain file, whose final path is its
@@ -83,8 +72,8 @@ bool sameUnits(const wchar_t* a, const wchar_t* b, std::size_t length) {
 bool liesInPlace(std::size_t finalLength, std::wstring_view name) {
     const std::size_t length = finalPathInto(deletionPath, reachedPath);
     return finalLength > 0 && length == finalLength + 1 + name.size() &&
-           sameUnits(reachedPath, deletionFinalPath, finalLength) && reachedPath[finalLength] == L'\\' &&
-           sameUnits(reachedPath + finalLength + 1, name.data(), name.size());
+           sameIgnoringCase({reachedPath, finalLength}, {deletionFinalPath, finalLength}) &&
+           reachedPath[finalLength] == L'\\' && sameIgnoringCase({reachedPath + finalLength + 1, name.size()}, name);
 }
 
 // Deletes what the folder in deletionPath[0, length) holds; its final path
@@ -111,7 +100,7 @@ void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
             SetFileAttributesW(deletionPath, entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
         }
         if (!folder) {
-            const bool listed = deletionDealtWith != nullptr && lstrcmpiW(deletionPath, deletionDealtWith) == 0;
+            const bool listed = deletionDealtWith != nullptr && sameIgnoringCase(deletionPath, deletionDealtWith);
             if (!DeleteFileW(deletionPath) && !listed) deleteAtRestart(deletionPath);
             continue;
         }
@@ -187,7 +176,11 @@ Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::s
     std::string expected = parentFinal;
     if (expected.empty() || expected.back() != '\\') expected += '\\';
     expected += name;
-    if (!sameTextIgnoringCase(reached.value, expected)) return systemError("open", path, ERROR_BAD_PATHNAME);
+    const auto wideReached = toUtf16(reached.value);
+    const auto wideExpected = toUtf16(expected);
+    if (!wideReached || !wideExpected || !sameIgnoringCase(*wideReached, *wideExpected)) {
+        return systemError("open", path, ERROR_BAD_PATHNAME);
+    }
     return std::nullopt;
 }
 
