@@ -91,7 +91,7 @@ class Commands(unittest.TestCase):
         cases = test_cases()
         for pattern in filters:
             if "*" not in pattern and "?" not in pattern:
-                self.assertIn(pattern, cases, f"GTEST_FILTER='{pattern}' names no test case")
+                self.assertTrue(pattern in cases, f"GTEST_FILTER='{pattern}' names no test case")
 
     def test_the_programs_a_selection_runs_are_the_ones_named(self):
         text = re.sub(r"\s+", " ", doc_text())
