@@ -25,8 +25,8 @@ const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n
 void runSetup() {
     takeRunGuard();
 
-    // The temporary folder is one that others can write to: the installer
-    // runs, and unpacks what it runs next, from a folder of the run's own.
+    // The installer runs, and unpacks what it runs next, from a folder of the
+    // run's own in the Windows folder's Temp, never the user's TEMP.
     auto folder = createStagingFolder(stagingFolderOfRun());
     if (folder.error) fatal(kStagingFailed + folder.error->text);
     const std::string stagingFolder = folder.value;

@@ -7,10 +7,6 @@
 #include "common/text.h"
 #include "platform/systemtext.h"
 
-// Windows 11's and Windows Server 2022's, which this SDK's headers do not
-// declare yet; only its type is used.
-extern "C" DWORD WINAPI GetTempPath2W(DWORD room, LPWSTR buffer);
-
 namespace {
 
 constexpr DWORD kWriteChunk = 1 << 20;
@@ -59,30 +55,6 @@ constexpr DWORD kNoFollow = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT
 }  // namespace
 
 std::optional<std::wstring> windowsPath(const std::string& path) { return toUtf16(path); }
-
-Result<std::string> temporaryFolder() {
-    // Where the system has GetTempPath2W, it gives a program that runs as
-    // SYSTEM a folder of its own (C:\Windows\SystemTemp); without it, SYSTEM
-    // gets C:\Windows\Temp, where every user can create files. An elevated
-    // administrator gets their own %TEMP% either way, which their unelevated
-    // programs can write. Neither is a place to run from as it is.
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto getTempPath = kernel == nullptr
-                           ? nullptr
-                           : reinterpret_cast<decltype(&::GetTempPath2W)>(reinterpret_cast<void*>(
-                                 GetProcAddress(kernel, "GetTempPath2W")));
-    if (getTempPath == nullptr) getTempPath = GetTempPathW;
-
-    const auto buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
-        const DWORD length = getTempPath(static_cast<DWORD>(room), units);
-        return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-    });
-    if (!buffer.ok()) return {{}, makeError("temporary folder: " + systemText(buffer.failure), buffer.failure)};
-    std::string folder = toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size()));
-    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
-    if (!driveRoot && !folder.empty() && folder.back() == '\\') folder.pop_back();
-    return {std::move(folder), std::nullopt};
-}
 
 Result<UniqueHandle> createNewFile(const std::string& path) {
     return createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW);

@@ -16,10 +16,6 @@
 // The path in the UTF-16 form Windows takes; empty for a path holding a NUL.
 std::optional<std::wstring> windowsPath(const std::string& path);
 
-// The user's temporary folder, without its trailing backslash unless it is a
-// drive root.
-Result<std::string> temporaryFolder();
-
 // Creates a new file, failing if the name exists: read and write access,
 // shared with others for reading only, not inherited by child processes.
 // The error's code is the system error code.

@@ -1,6 +1,7 @@
 #include "platform/protectedfolder.h"
 
 #include <cwchar>
+#include <cwctype>
 #include <string_view>
 
 #include "common/text.h"
@@ -39,13 +40,24 @@ Result<UniqueHandle> openFolder(const std::string& path, DWORD access, DWORD sha
 // Buffers of the deletion, which may allocate nothing: the path of the
 // folder being emptied, to which the names inside are added and taken off
 // again; its final path, which grows alike; the final path of an entry
-// inside it. Placed in .bss by name: with -fdata-sections, mingw's GCC gives
-// each zero-filled variable a .data section of its own, which would put
-// these 192 KiB of zeros into the program's file.
+// inside it; the entry just found, kept out of the recursion's frames so
+// that a deep tree needs little stack. Placed in .bss by name: with
+// -fdata-sections, mingw's GCC gives each zero-filled variable a .data
+// section of its own, which would put these 192 KiB of zeros into the
+// program's file.
 __attribute__((section(".bss"))) wchar_t deletionPath[kLongestPath];
 __attribute__((section(".bss"))) wchar_t deletionFinalPath[kLongestPath];
 __attribute__((section(".bss"))) wchar_t reachedPath[kLongestPath];
+__attribute__((section(".bss"))) WIN32_FIND_DATAW deletionEntry;
 const wchar_t* deletionDealtWith = nullptr;
+// The "\\?\" put before a drive's path in deletionPath: its length.
+std::size_t deletionPrefix = 0;
+
+// Whether the entry at deletionPath is deletionDealtWith, which is given
+// without the prefix.
+bool isDealtWith() {
+    return deletionDealtWith != nullptr && sameIgnoringCase(deletionPath + deletionPrefix, deletionDealtWith);
+}
 
 void deleteAtRestart(const wchar_t* path) { static_cast<void>(deleteFileAtRestart(path)); }
 
@@ -68,51 +80,63 @@ std::size_t finalPathInto(const wchar_t* path, wchar_t* buffer) {
 // Whether the entry at deletionPath, `name` in the folder whose final path
 // is deletionFinalPath[0, finalLength), lies there itself. Wine shows a Unix
 // symbolic link to a file as a plain file, whose final path is its
-// target's, and deletes the target when asked to delete the link.
+// target's, and deletes the target when asked to delete the link. Wine
+// gives a name with a trailing dot or space without it in a final path.
+// Leaves the entry's final path in reachedPath[0, reachedLength).
+std::size_t reachedLength = 0;
 bool liesInPlace(std::size_t finalLength, std::wstring_view name) {
     const std::size_t length = finalPathInto(deletionPath, reachedPath);
-    return finalLength > 0 && length == finalLength + 1 + name.size() &&
-           sameIgnoringCase({reachedPath, finalLength}, {deletionFinalPath, finalLength}) &&
-           reachedPath[finalLength] == L'\\' && sameIgnoringCase({reachedPath + finalLength + 1, name.size()}, name);
+    reachedLength = length;
+    if (finalLength == 0 || length <= finalLength + 1 || reachedPath[finalLength] != L'\\' ||
+        !sameIgnoringCase({reachedPath, finalLength}, {deletionFinalPath, finalLength})) {
+        return false;
+    }
+    const std::wstring_view reached(reachedPath + finalLength + 1, length - finalLength - 1);
+    std::wstring_view trimmed = name;
+    while (!trimmed.empty() && (trimmed.back() == L'.' || trimmed.back() == L' ')) trimmed.remove_suffix(1);
+    return sameIgnoringCase(reached, name) || sameIgnoringCase(reached, trimmed);
 }
 
 // Deletes what the folder in deletionPath[0, length) holds; its final path
 // is deletionFinalPath[0, finalLength), empty when unknown. A link, which
 // Windows marks as a reparse point, is deleted itself, never what it leads
 // to; what is not in its place (a link that Wine does not mark) is left.
+// Deeper than kDeepestFolder, and where a deletion fails, what is there is
+// listed for the next start instead, what a folder holds before the folder.
 void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
     if (length + 3 >= kLongestPath) return;
     std::wcscpy(deletionPath + length, L"\\*");
-    WIN32_FIND_DATAW entry;
     const FolderSearch search(
-        FindFirstFileExW(deletionPath, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+        FindFirstFileExW(deletionPath, FindExInfoBasic, &deletionEntry, FindExSearchNameMatch, nullptr, 0));
     if (!search.valid()) return;
+    const bool deleting = depth < kDeepestFolder;
     do {
-        const std::wstring_view name(entry.cFileName);
+        const std::wstring_view name(deletionEntry.cFileName);
         if (name == L"." || name == L".." || length + 1 + name.size() >= kLongestPath) continue;
         deletionPath[length] = L'\\';
-        std::wcscpy(deletionPath + length + 1, entry.cFileName);
+        std::wcscpy(deletionPath + length + 1, deletionEntry.cFileName);
         const std::size_t entryLength = length + 1 + name.size();
-        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        const bool link = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const DWORD attributes = deletionEntry.dwFileAttributes;
+        const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (!link && !liesInPlace(finalLength, name)) continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-            SetFileAttributesW(deletionPath, entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            SetFileAttributesW(deletionPath, attributes & ~FILE_ATTRIBUTE_READONLY);
         }
         if (!folder) {
-            const bool listed = deletionDealtWith != nullptr && sameIgnoringCase(deletionPath, deletionDealtWith);
-            if (!DeleteFileW(deletionPath) && !listed) deleteAtRestart(deletionPath);
+            if (deleting && DeleteFileW(deletionPath)) continue;
+            if (!isDealtWith()) deleteAtRestart(deletionPath);
             continue;
         }
-        const std::size_t entryFinalLength = finalLength + 1 + name.size();
-        if (!link && depth < kDeepestFolder && entryFinalLength < kLongestPath) {
-            deletionFinalPath[finalLength] = L'\\';
-            std::wcscpy(deletionFinalPath + finalLength + 1, entry.cFileName);
+        if (!link) {
+            // The folder's final path as the system gives it, for what lies in it.
+            const std::size_t entryFinalLength = reachedLength;
+            std::wcscpy(deletionFinalPath + finalLength, reachedPath + finalLength);
             deleteContentsAt(entryLength, entryFinalLength, depth + 1);
             deletionPath[entryLength] = L'\0';
         }
-        if (!RemoveDirectoryW(deletionPath)) deleteAtRestart(deletionPath);
-    } while (FindNextFileW(search.get(), &entry));
+        if (!deleting || !RemoveDirectoryW(deletionPath)) deleteAtRestart(deletionPath);
+    } while (FindNextFileW(search.get(), &deletionEntry));
 }
 
 }  // namespace
@@ -150,19 +174,23 @@ bool systemKeepsSecurityAsGiven() {
     return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
-Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal,
-                            bool compareSecurity) {
+std::uint32_t attributesByHandle(HANDLE file, DWORD& attributes) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof(tag))) {
-        return systemError("open", path, GetLastError());
-    }
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError("open", path, ERROR_DIRECTORY);
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return systemError("open", path, ERROR_CANT_ACCESS_FILE);
-    }
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag))) return GetLastError();
+    attributes = tag.FileAttributes;
+    return 0;
+}
+
+Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal,
+                            const ProtectedFolderChecks& checks) {
+    DWORD attributes = 0;
+    if (const std::uint32_t code = checks.attributes(folder, attributes)) return systemError("open", path, code);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemError("open", path, ERROR_DIRECTORY);
+    // A junction opened as itself has the final path expected of the folder.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return systemError("open", path, ERROR_CANT_ACCESS_FILE);
     // Only an elevated program or the system can give a folder Administrators
     // as its owner: one that another program put in its place has another.
-    if (compareSecurity) {
+    if (checks.compareSecurity) {
         auto security = fileOwnerAndDacl(folder);
         if (security.error) return systemError("open", path, security.error->code);
         if (!isProtectedFolderSecurity(security.value.get())) {
@@ -203,11 +231,16 @@ Result<std::string> windowsTempFolder() {
 }
 
 void deleteFolderContents(const wchar_t* folder, const wchar_t* dealtWith) {
-    const std::size_t length = std::wcslen(folder);
+    // A drive's path as Windows takes it without normalising it: a name
+    // with a trailing dot or space is then that name.
+    const bool drivePath = std::iswalpha(folder[0]) && folder[1] == L':' && folder[2] == L'\\';
+    deletionPrefix = drivePath ? 4 : 0;
+    const std::size_t length = deletionPrefix + std::wcslen(folder);
     if (length + 1 >= kLongestPath) return;
-    std::wcscpy(deletionPath, folder);
+    std::wcscpy(deletionPath, drivePath ? L"\\\\?\\" : L"");
+    std::wcscpy(deletionPath + deletionPrefix, folder);
     deletionDealtWith = dealtWith;
-    deleteContentsAt(length, finalPathInto(folder, deletionFinalPath), 0);
+    deleteContentsAt(length, finalPathInto(deletionPath, deletionFinalPath), 0);
 }
 
 std::uint32_t removeFolderW(const wchar_t* path) { return RemoveDirectoryW(path) ? 0 : GetLastError(); }

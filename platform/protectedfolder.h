@@ -45,28 +45,43 @@ Result<UniqueHandle> openFolderToRead(const std::string& path);
 // the security read back cannot be compared there.
 bool systemKeepsSecurityAsGiven();
 
+// The attributes of the file behind a handle, its own when it is a link
+// (FileAttributeTagInfo): 0 when read, else the system error code.
+std::uint32_t attributesByHandle(HANDLE file, DWORD& attributes);
+
+// What checkProtectedFolder reads as the system gives it, unless a test
+// gives it otherwise: whether the security is compared, and how the
+// attributes are read.
+struct ProtectedFolderChecks {
+    bool compareSecurity = systemKeepsSecurityAsGiven();
+    std::uint32_t (*attributes)(HANDLE file, DWORD& attributes) = attributesByHandle;
+};
+
 // Checks, through its handle, that the folder at `path` is the one that
 // createProtectedFolder made in the folder whose final path is `parentFinal`:
 // a folder, not a reparse point, its security as created (where
-// `compareSecurity`), and its final path that folder's with its name,
+// compareSecurity), and its final path that folder's with its name,
 // compared without letter case.
 Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal,
-                            bool compareSecurity = systemKeepsSecurityAsGiven());
+                            const ProtectedFolderChecks& checks = {});
 
 // Whether the folder's volume keeps files' security (FILE_PERSISTENT_ACLS);
 // FAT and exFAT do not.
 bool volumeKeepsSecurity(HANDLE folder);
 
-// The Windows folder's "Temp", which only administrators and the system may
-// change.
+// The Windows folder's "Temp" (GetSystemWindowsDirectoryW), whose entries
+// only their makers, administrators and the system may rename or delete,
+// and no part of whose path any user may change.
 Result<std::string> windowsTempFolder();
 
 // Deletes what the folder holds, whose path is given in Windows' form:
 // files, and folders with what they hold, without following links (a link
-// itself is deleted). What cannot be deleted is deleted when Windows next
-// starts, a folder after what it holds; `dealtWith`, a file whose deletion
-// was seen to already (null for none), is not listed again. Allocates
-// nothing.
+// itself is deleted), through paths that Windows takes as they are
+// (\\?\), so that names a plain path cannot reach (a trailing dot or
+// space) go too. What cannot be deleted, and what lies deeper than the
+// deletion goes, is deleted when Windows next starts, what a folder holds
+// before the folder; `dealtWith`, a file whose deletion was seen to already
+// (null for none), is not listed again. Allocates nothing.
 void deleteFolderContents(const wchar_t* folder, const wchar_t* dealtWith);
 
 // RemoveDirectoryW of an empty folder's path in Windows' form: 0 when the

@@ -74,7 +74,9 @@ cp "$payload" "$prefix/drive_c/zekbench/installer.exe"
 installer='C:\zekbench\installer.exe'
 product="$prefix/drive_c/Program Files (x86)/ZEK Firmware Update Tool 2.2"
 starts=$product/zekupdater-starts.log
-temp=$prefix/drive_c/users
+# The run stages in the Windows folder's Temp; nothing of it may be in the
+# users' temporary folders either.
+leftovers() { find "$prefix/drive_c/windows/temp" "$prefix/drive_c/users" -name 'zek22_*' 2>/dev/null; }
 
 # run NAME PROGRAM [ARGUMENT...]: runs a benchmark program in the prefix and
 # prints its output; a failure fails the benchmark.
@@ -95,7 +97,7 @@ measure() {
     shift
     line=$(run "$name" "$bench/zekbench-measure.exe" "$@")
     case " $line" in *" exit=0") ;; *) fail "$name failed: $line" ;; esac
-    if [ -n "$(find "$temp" -name 'zek22_*' 2>/dev/null)" ]; then
+    if [ -n "$(leftovers)" ]; then
         fail "$name left a staging folder or a staged copy in the temporary folder"
     fi
     echo "$line"
@@ -166,7 +168,7 @@ while [ $i -le "$runs" ]; do
     before=$(starts_count)
     steps=$(run "steps run $i" "$bench/zekbench-phases.exe" staging lookup options start)
     await_updater "steps run $i" "$before" T2
-    [ -z "$(find "$temp" -name 'zek22_*' 2>/dev/null)" ] || fail "steps run $i left a staging folder or a staged copy"
+    [ -z "$(leftovers)" ] || fail "steps run $i left a staging folder or a staged copy"
     staging=$(sum "$(step staging-write)" "$(step staging-verify)" "$(step staging-delete)")
     step start-route >>"$work/start-route"
     echo "$i $a $b $e $staging $(step lookup) $(step options) $(step start)" >>"$work/time-rounds"

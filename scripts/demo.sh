@@ -92,7 +92,7 @@ else
 fi
 
 echo
-echo "== Staging folders and staged copies left in the temporary folders"
-leftovers=$(find "$prefix/drive_c/users" -name 'zek22_*' 2>/dev/null || true)
+echo "== Staging folders and staged copies left in the Windows Temp (where the run stages) or the users' temporary folders"
+leftovers=$(find "$prefix/drive_c/windows/temp" "$prefix/drive_c/users" -name 'zek22_*' 2>/dev/null || true)
 echo "${leftovers:-none}"
 exit $status

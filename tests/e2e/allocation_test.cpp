@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "setuprun.h"
 #include "setuprunner.h"
 #include "support/scratch.h"
 
@@ -21,9 +23,20 @@ class FailingAllocations : public ::testing::Test {
 protected:
     void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kFakeProductEntry); }
 
-    // Staging folders, with the staged copy in them, and staged copies.
-    std::vector<std::string> stagedCopies() const { return matchingNames(temp.path(), "zek22_*"); }
+    // Staging folders, with the staged copy in them, and staged copies, made
+    // in the Windows folder's Temp since the test began, and anything in the
+    // user's temporary folder.
+    std::vector<std::string> stagedCopies() const {
+        std::vector<std::string> left = matchingNames(temp.path(), "*");
+        std::erase_if(left, [](const std::string& name) { return name == "." || name == ".."; });
+        for (const std::string& name : matchingNames(windowsTemp, "zek22_*")) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) left.push_back(name);
+        }
+        return left;
+    }
 
+    const std::string windowsTemp = windowsTempFolderOfTest();
+    const std::vector<std::string> before = matchingNames(windowsTemp, "zek22_*");
     ScratchFolder work{"zekwork"};
     ScratchFolder temp{"zekrun"};
     ScopedEnvironment tmp{"TMP", temp.path()};

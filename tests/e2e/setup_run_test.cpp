@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iostream>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "support/otherholder.h"
 #include "support/restartdeletions.h"
 #include "support/scratch.h"
+#include "support/unixlink.h"
 #include "support/updaterstarts.h"
 
 namespace {
@@ -87,22 +89,78 @@ TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCo
     EXPECT_FALSE(fileExists(kProductFolder));
 }
 
-TEST_F(FakeInstallerRun, MissingTemporaryFolderFailsStagingAtOnce) {
-    const std::string missing = temp.path() + "\\does not exist";
-    ScopedEnvironment tmpMissing("TMP", missing);
-    ScopedEnvironment tempMissing("TEMP", missing);
-    ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+// The Windows folder's Temp moved aside for a test and something else put
+// in its place; put back at the end of the scope.
+class WindowsTempReplaced {
+public:
+    explicit WindowsTempReplaced(const std::string& folder) : folder_(folder), aside_(folder + ".zek-aside") {
+        // What a test cut short left.
+        if (fileExists(aside_) && !fileExists(folder_ + "\\..\\Temp")) MoveFileW(toUtf16(aside_)->c_str(), toUtf16(folder_)->c_str());
+        moved_ = MoveFileW(toUtf16(folder_)->c_str(), toUtf16(aside_)->c_str());
+    }
+    ~WindowsTempReplaced() {
+        if (!moved_) return;
+        setUnixMode(folder_, 0755);
+        removeTree(folder_);
+        MoveFileW(toUtf16(aside_)->c_str(), toUtf16(folder_)->c_str());
+    }
+    WindowsTempReplaced(const WindowsTempReplaced&) = delete;
+    WindowsTempReplaced& operator=(const WindowsTempReplaced&) = delete;
 
-    const SetupOutcome run = runSetup(program, work.path());
+    bool moved() const { return moved_; }
+
+private:
+    std::string folder_;
+    std::string aside_;
+    bool moved_ = false;
+};
+
+// What is in the Windows Temp's place, and what the open of it gives.
+struct UnusableCase {
+    const char* name;
+    bool (*make)(const std::string& folder);
+    DWORD code;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnusableWindowsTemp : public FakeInstallerRun, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableWindowsTemp, FailsStagingAtOnceWithTheOpenErrorForItsPath) {
+    ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+    SetupOutcome run;
+    {
+        const WindowsTempReplaced replaced(windowsTemp);
+        ASSERT_TRUE(replaced.moved()) << "cannot move " << windowsTemp << " aside: " << GetLastError();
+        ASSERT_TRUE(GetParam().make(windowsTemp));
+        run = runSetup(program, work.path());
+    }
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    std::smatch parts;
-    const std::regex form("Could not stage installer: open (.*)\\\\zek22_([0-9]{1,10}): (.*)");
-    ASSERT_TRUE(std::regex_match(run.boxBody, parts, form)) << run.boxBody;
-    EXPECT_EQ(parts[1].str(), missing);
-    EXPECT_EQ(parts[3].str(), systemText(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(run.boxBody, "Could not stage installer: open " + windowsTemp + ": " + systemText(GetParam().code));
+    EXPECT_TRUE(fileExists(windowsTemp + "\\..\\Temp")) << "the Windows Temp was not put back";
+    EXPECT_EQ(matchingNames(temp.path(), "*").size(), 2u) << "the run wrote into the user's temporary folder";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, UnusableWindowsTemp,
+    ::testing::Values(UnusableCase{"Missing", [](const std::string&) { return true; }, ERROR_FILE_NOT_FOUND},
+                      UnusableCase{"AFile",
+                                   [](const std::string& folder) {
+                                       writeFileBytes(folder, "not a folder");
+                                       return fileExists(folder);
+                                   },
+                                   ERROR_DIRECTORY},
+                      // Wine runs the program without root's override of
+                      // file permissions (tools/wine.sh).
+                      UnusableCase{"Unreadable",
+                                   [](const std::string& folder) {
+                                       return CreateDirectoryW(toUtf16(folder)->c_str(), nullptr) &&
+                                              setUnixMode(folder, 0);
+                                   },
+                                   ERROR_ACCESS_DENIED}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string quotedForRegex(const std::string& text) {
     return std::regex_replace(text, std::regex("[\\\\.()]"), "\\$&");
@@ -110,7 +168,14 @@ std::string quotedForRegex(const std::string& text) {
 
 // What the fake installer saw of itself while it ran: its staged file, its
 // folder, its environment.
-TEST_F(FakeInstallerRun, InstallerRunsFromAFolderOfTheRunsOwnThatNoOneElseCanChange) {
+// TMP and TEMP name another folder, which exists or not: the run stages in
+// the Windows folder's Temp all the same and leaves the other folder alone.
+class ElsewhereTemp : public FakeInstallerRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ElsewhereTemp, InstallerRunsFromAFolderOfTheRunsOwnInTheWindowsTempThatNoOneElseCanChange) {
+    const std::string userTemp = GetParam() ? temp.path() : temp.file("does not exist");
+    const ScopedEnvironment tmpHere("TMP", userTemp);
+    const ScopedEnvironment tempHere("TEMP", userTemp);
     const std::string report = work.file("probe.txt");
     ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "probe:" + report);
 
@@ -131,10 +196,12 @@ TEST_F(FakeInstallerRun, InstallerRunsFromAFolderOfTheRunsOwnThatNoOneElseCanCha
     const std::string staged = parts[1].str();
     std::smatch names;
     ASSERT_TRUE(std::regex_match(staged, names,
-                                 std::regex(quotedForRegex(temp.path()) +
+                                 std::regex(quotedForRegex(windowsTemp) +
                                             "\\\\(zek22_[0-9]{1,10})\\\\(zek22_inner_[0-9]{1,10}\\.exe)")))
         << staged;
-    const std::string folder = temp.file(names[1].str());
+    const std::string folder = windowsTemp + "\\" + names[1].str();
+    std::cout << "user's TEMP: " << userTemp << "\nstaged copy: " << staged << "\ninstaller's TMP: " << parts[3].str()
+              << "\ninstaller's TEMP: " << parts[4].str() << "\nstaging folder's Unix mode: " << parts[6].str() << "\n";
     EXPECT_EQ(parts[2].str(), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
     // Where the installer unpacks what it runs next.
     EXPECT_EQ(parts[3].str(), folder);
@@ -148,11 +215,16 @@ TEST_F(FakeInstallerRun, InstallerRunsFromAFolderOfTheRunsOwnThatNoOneElseCanCha
     EXPECT_EQ(parts[7].str(), "32") << "the folder can be renamed while the run uses it";
     EXPECT_EQ(parts[8].str(), names[2].str() + " ") << "the folder holds the staged copy alone";
     EXPECT_TRUE(stagedCopies().empty());
+    EXPECT_EQ(matchingNames(temp.path(), "*").size(), 2u) << "the run wrote into the user's temporary folder";
+    EXPECT_FALSE(fileExists(temp.file("does not exist")));
 
     const std::string embedded = readFileBytes(programFromEnvironment("ZEK_FAKE_INSTALLER_FILE"));
     ASSERT_FALSE(embedded.empty());
     EXPECT_TRUE(readFileBytes(report + ".copy") == embedded) << "the staged copy differs from the installer file";
 }
+
+INSTANTIATE_TEST_SUITE_P(UserTemp, ElsewhereTemp, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Exists" : "Missing"); });
 
 // Virus scanners and the system's compatibility assistant open an installer
 // for a moment right after it has ended.
@@ -184,7 +256,7 @@ TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRes
     EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\n");
     const std::vector<std::string> left = stagedCopies();
     ASSERT_EQ(left.size(), 1u);
-    const std::string folder = temp.file(left[0]);
+    const std::string folder = windowsTemp + "\\" + left[0];
     const std::vector<std::string> copies = matchingNames(folder, "zek22_inner_*.exe");
     ASSERT_EQ(copies.size(), 1u);
     const std::string copy = folder + "\\" + copies[0];

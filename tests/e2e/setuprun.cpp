@@ -4,6 +4,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "support/processes.h"
 
@@ -29,6 +31,12 @@ void removeProduct() {
 }
 
 }  // namespace
+
+std::string windowsTempFolderOfTest() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    return toUtf8(std::wstring_view(folder, length < MAX_PATH ? length : 0)) + "\\Temp";
+}
 
 std::vector<std::string> commandLineArguments(const std::string& commandLine) {
     int count = 0;
@@ -59,6 +67,7 @@ void SetupRun::SetUp() {
     ASSERT_FALSE(fileExists(kProductFolder)) << "cannot remove " << kProductFolder;
     wchar_t current[MAX_PATH];
     previousFolder_.assign(current, GetCurrentDirectoryW(MAX_PATH, current));
+    stagedBefore_ = matchingNames(windowsTemp, "zek22_*");
     // The setup program starts in this folder.
     ASSERT_TRUE(SetCurrentDirectoryW(toUtf16(work.path())->c_str()));
 }
@@ -68,4 +77,10 @@ void SetupRun::TearDown() {
     removeProduct();
 }
 
-std::vector<std::string> SetupRun::stagedCopies() const { return matchingNames(temp.path(), "zek22_*"); }
+std::vector<std::string> SetupRun::stagedCopies() const {
+    std::vector<std::string> made;
+    for (const std::string& name : matchingNames(windowsTemp, "zek22_*")) {
+        if (std::find(stagedBefore_.begin(), stagedBefore_.end(), name) == stagedBefore_.end()) made.push_back(name);
+    }
+    return made;
+}

@@ -16,18 +16,24 @@ std::vector<std::string> commandLineArguments(const std::string& commandLine);
 
 std::string asHex(const std::string& bytes);
 
-// Each run gets a temporary folder and a current folder of its own and a
-// machine without the product (neither the stand-in's nor the fake
-// installer's entry, nor the usual folder), and leaves it that way.
+// Where the setup program stages: the Windows folder's Temp (C:\windows\Temp
+// under Wine).
+std::string windowsTempFolderOfTest();
+
+// Each run gets a temporary folder (TMP and TEMP, which the run is not to
+// touch) and a current folder of its own and a machine without the product
+// (neither the stand-in's nor the fake installer's entry, nor the usual
+// folder), and leaves it that way.
 class SetupRun : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // What staging left in the temporary folder: staging folders (with the
-    // staged copy in them) and staged copies.
+    // What staging left in the Windows folder's Temp since the test began:
+    // staging folders (with the staged copy in them) and staged copies.
     std::vector<std::string> stagedCopies() const;
 
+    const std::string windowsTemp = windowsTempFolderOfTest();
     ScratchFolder work{"zekwork"};
     ScratchFolder temp{"zekrun"};
     ScopedEnvironment tmp{"TMP", temp.path()};
@@ -35,6 +41,7 @@ protected:
 
 private:
     std::wstring previousFolder_;
+    std::vector<std::string> stagedBefore_;
 };
 
 // A run of the setup program around the fake installer (tests/helpers), told

@@ -10,8 +10,9 @@
 //                                  read (Wine's null window driver), "none"
 //                                  when the box has no icon control
 //   stagedcopies=COUNT             how many staging folders and staged copies
-//                                  (zek22_*) the temporary folder held while
-//                                  the box was up
+//                                  (zek22_*) made since the setup program
+//                                  started the Windows folder's Temp held
+//                                  while the box was up
 //   boxreader.exe <process id of the setup program> <output file>
 //     ends with 0 when it read a box, 1 when the process ended without one,
 //     2 on bad arguments or a time-out;
@@ -187,18 +188,24 @@ std::string placeOf(HWND box) {
            std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\n";
 }
 
-// Staging folders and staged copies in the temporary folder, which the
-// reader shares with the setup program that the test started.
-int stagedCopies() {
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) return -1;
+// Staging folders and staged copies in the Windows folder's Temp, where the
+// setup program stages, made since the process started: what earlier runs
+// left there does not count.
+int stagedCopies(DWORD processId) {
+    FILETIME started{}, unused{};
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    const bool known = process != nullptr && GetProcessTimes(process, &started, &unused, &unused, &unused);
+    if (process != nullptr) CloseHandle(process);
+    if (!known) return -1;
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return -1;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((std::wstring(folder, length) + L"zek22_*").c_str(), &found);
+    const HANDLE search = FindFirstFileW((std::wstring(folder, length) + L"\\Temp\\zek22_*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     int count = 0;
     do {
-        ++count;
+        if (CompareFileTime(&found.ftCreationTime, &started) >= 0) ++count;
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return count;
@@ -235,7 +242,7 @@ int readBox(DWORD processId, const wchar_t* outputFile) {
     if (box == nullptr) return ended ? 1 : 2;
     Sleep(100);  // let the box finish filling in its controls
     const std::string seen = placeOf(box) + "icon=" + iconOf(box) + "\n" +
-                             "stagedcopies=" + std::to_string(stagedCopies()) + "\n";
+                             "stagedcopies=" + std::to_string(stagedCopies(processId)) + "\n";
     writeFile(std::wstring(outputFile) + L".box", seen);
     // Written last: once it is there, so is all the rest.
     writeFile(outputFile, utf8(bodyOf(box)));

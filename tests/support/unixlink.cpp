@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "common/text.h"
 
 // Wine's own export, in no Windows header; only its type is used.
@@ -38,6 +40,7 @@ int linuxCall(int number, const char* first, const char* second = nullptr) {
 constexpr int kSymlink = 83;
 constexpr int kUnlink = 10;
 constexpr int kStat = 106;
+constexpr int kChmod = 15;
 
 }  // namespace
 
@@ -59,4 +62,10 @@ long unixMode(const std::string& path) {
     alignas(4) unsigned char status[128] = {};
     if (linuxPath.empty() || linuxCall(kStat, linuxPath.c_str(), reinterpret_cast<const char*>(status)) != 0) return -1;
     return status[8] | (status[9] << 8);
+}
+
+bool setUnixMode(const std::string& path, long mode) {
+    const std::string linuxPath = unixPath(path);
+    return !linuxPath.empty() &&
+           linuxCall(kChmod, linuxPath.c_str(), reinterpret_cast<const char*>(static_cast<std::intptr_t>(mode))) == 0;
 }

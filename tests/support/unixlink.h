@@ -12,6 +12,10 @@ std::string unixPath(const std::string& path);
 // or folder at a Windows path; -1 when Linux cannot tell.
 long unixMode(const std::string& path);
 
+// Sets the Unix permission bits of the file or folder at a Windows path;
+// false when Linux refuses.
+bool setUnixMode(const std::string& path, long mode);
+
 // A Unix symbolic link at `link` that points to `target` (both Windows paths
 // under Wine; the target need not exist), as any user who may write the
 // link's folder could make it; removed at the end of the scope.

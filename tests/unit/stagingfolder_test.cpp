@@ -1,6 +1,6 @@
-// The staging folder: a folder of the run's own in the temporary folder,
-// closed to all but SYSTEM and Administrators, held while the run uses it,
-// and deleted with all it holds.
+// The staging folder: a folder of the run's own in the Windows folder's
+// Temp, whatever TMP and TEMP say, closed to all but SYSTEM and
+// Administrators, held while the run uses it, and deleted with all it holds.
 #include "installer/stagingfolder.h"
 
 #include <gtest/gtest.h>
@@ -100,27 +100,41 @@ INSTANTIATE_TEST_SUITE_P(
         ReadBackCase{"NoDacl", L"O:BA", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each test creates its staging folder in a temporary folder of its own.
+TEST(WindowsTempFolder, IsTheWindowsFoldersTemp) {
+    const auto folder = windowsTempFolder();
+    ASSERT_FALSE(folder.error) << folder.error->text;
+    // Wine's Windows folder is C:\windows.
+    if (!systemKeepsSecurityAsGiven()) {
+        EXPECT_EQ(folder.value, "C:\\windows\\Temp");
+    }
+    EXPECT_TRUE(fileExists(folder.value)) << folder.value;
+}
+
+std::string quotedForRegex(const std::string& text) { return std::regex_replace(text, std::regex("[\\\\.()]"), "\\$&"); }
+
+// Each test stages with TMP and TEMP naming a folder of its own, which
+// staging leaves alone.
 class StagingFolder : public HandleNeutralTest {
 protected:
     void TearDown() override {
         deleteStagingFolder(claim);
+        EXPECT_EQ(folderEntries(userTemp.path()), Names{}) << "staging touched the user's temporary folder";
         HandleNeutralTest::TearDown();
     }
 
-    ScratchFolder temp{"zekunit"};
-    ScopedEnvironment tmp{"TMP", temp.path()};
-    ScopedEnvironment tempVariable{"TEMP", temp.path()};
+    const std::string windowsTemp = windowsTempFolder().value;
+    ScratchFolder userTemp{"zekunit"};
+    ScopedEnvironment tmp{"TMP", userTemp.path()};
+    ScopedEnvironment tempVariable{"TEMP", userTemp.path()};
     StagingFolderClaim claim;
 };
 
-TEST_F(StagingFolder, IsANewFolderThatNoOneElseCanEnterRenameOrDelete) {
+TEST_F(StagingFolder, IsANewFolderInTheWindowsTempThatNoOneElseCanEnterRenameOrDelete) {
     const auto created = createStagingFolder(claim);
 
     ASSERT_FALSE(created.error) << created.error->text;
     const std::string& folder = created.value;
-    EXPECT_TRUE(std::regex_match(folder, std::regex(std::regex_replace(temp.path(), std::regex("[\\\\.()]"), "\\$&") +
-                                                    "\\\\zek22_(0|[1-9][0-9]{0,9})")))
+    EXPECT_TRUE(std::regex_match(folder, std::regex(quotedForRegex(windowsTemp) + "\\\\zek22_(0|[1-9][0-9]{0,9})")))
         << folder;
     EXPECT_TRUE(claim.name.created);
     EXPECT_EQ(claim.name.path, wide(folder));
@@ -131,7 +145,7 @@ TEST_F(StagingFolder, IsANewFolderThatNoOneElseCanEnterRenameOrDelete) {
     EXPECT_EQ(mode & 0170000, 0040000) << std::oct << mode;
     EXPECT_EQ(mode & 07, 0) << "others have access: " << std::oct << mode;
 
-    EXPECT_FALSE(MoveFileW(wide(folder).c_str(), wide(temp.file("moved")).c_str()));
+    EXPECT_FALSE(MoveFileW(wide(folder).c_str(), wide(folder + "-moved").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(RemoveDirectoryW(wide(folder).c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -142,37 +156,58 @@ TEST_F(StagingFolder, IsANewFolderThatNoOneElseCanEnterRenameOrDelete) {
     deleteStagingFolder(claim);
     EXPECT_FALSE(fileExists(folder));
     EXPECT_FALSE(claim.name.created);
-    EXPECT_EQ(folderEntries(temp.path()), Names{});
+}
+
+TEST_F(StagingFolder, TmpAndTempNamingAFolderThatDoesNotExistChangeNothing) {
+    const ScopedEnvironment tmpHere{"TMP", userTemp.file("missing")};
+    const ScopedEnvironment tempHere{"TEMP", userTemp.file("missing")};
+
+    const auto created = createStagingFolder(claim);
+
+    ASSERT_FALSE(created.error) << created.error->text;
+    EXPECT_EQ(created.value.rfind(windowsTemp + "\\zek22_", 0), 0u) << created.value;
 }
 
 TEST_F(StagingFolder, SkipsNamesThatExistAndLeavesThemAlone) {
-    writeFileBytes(temp.file("zek22_7"), "someone else's file");
-    ASSERT_TRUE(CreateDirectoryW(wide(temp.file("zek22_8")).c_str(), nullptr));
-    ScriptedNumbers numbers({7, 8, 9});
+    const std::string taken = windowsTemp + "\\zek22_4000000007";
+    const std::string takenFolder = windowsTemp + "\\zek22_4000000008";
+    writeFileBytes(taken, "someone else's file");
+    ASSERT_TRUE(CreateDirectoryW(wide(takenFolder).c_str(), nullptr));
+    ScriptedNumbers numbers({4000000007u, 4000000008u, 4000000009u});
 
     const auto created = createStagingFolder(claim, numbers.source());
 
-    ASSERT_FALSE(created.error) << created.error->text;
-    EXPECT_EQ(created.value, temp.file("zek22_9"));
+    EXPECT_FALSE(created.error) << created.error->text;
+    EXPECT_EQ(created.value, windowsTemp + "\\zek22_4000000009");
     EXPECT_EQ(numbers.draws(), 3);
     deleteStagingFolder(claim);
-    EXPECT_EQ(folderEntries(temp.path()), (Names{"zek22_7", "zek22_8"}));
-    EXPECT_EQ(readFileBytes(temp.file("zek22_7")), "someone else's file");
+    EXPECT_FALSE(fileExists(windowsTemp + "\\zek22_4000000009"));
+    EXPECT_EQ(readFileBytes(taken), "someone else's file");
+    EXPECT_TRUE(fileExists(takenFolder));
+    removeTree(taken);
+    removeTree(takenFolder);
 }
 
-TEST_F(StagingFolder, MissingTemporaryFolderIsAnOpenErrorForTheFolderAtOnce) {
-    const std::string missing = temp.file("missing");
-    const ScopedEnvironment tmpHere{"TMP", missing};
-    const ScopedEnvironment tempHere{"TEMP", missing};
-    ScriptedNumbers numbers({42});
+// A folder that fails its checks may be another's, which a program put at
+// the name between its creation and its open: the clean-up leaves it. Wine
+// reads its own user back as the owner, so that a comparison of the
+// security refuses the folder that staging made.
+TEST_F(StagingFolder, FolderThatFailsItsChecksIsAnOpenErrorAndLeftAlone) {
+    if (systemKeepsSecurityAsGiven()) GTEST_SKIP() << "the system keeps security as given: the check passes";
+    ScriptedNumbers numbers({4000000011u});
+    const std::string path = windowsTemp + "\\zek22_4000000011";
 
-    const auto created = createStagingFolder(claim, numbers.source());
+    const auto created = createStagingFolder(claim, numbers.source(), {.compareSecurity = true});
 
     ASSERT_TRUE(created.error);
-    EXPECT_EQ(created.error->text, "open " + missing + "\\zek22_42: " + systemText(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(created.error->text, "open " + path + ": " + systemText(ERROR_INVALID_OWNER));
     EXPECT_EQ(created.value, "");
-    EXPECT_EQ(numbers.draws(), 1);
-    EXPECT_FALSE(claim.name.created);
+    EXPECT_FALSE(claim.name.created) << "the clean-up would delete what another put there";
+    EXPECT_FALSE(claim.held.valid());
+    writeFileBytes(path + "\\theirs.txt", "another's");
+    deleteStagingFolder(claim);
+    EXPECT_EQ(readFileBytes(path + "\\theirs.txt"), "another's");
+    removeTree(path);
 }
 
 // What the program holds open in place of the folder it created, as when
@@ -188,6 +223,9 @@ struct SwappedCase {
     // folder the program made: compared, that folder is refused as one that
     // another program put in its place would be.
     bool comparedAsOnWindows = false;
+    // How its attributes read: as the system gives them, or as Windows gives
+    // them for what Wine cannot make.
+    std::uint32_t (*attributes)(HANDLE, DWORD&) = attributesByHandle;
 };
 
 void PrintTo(const SwappedCase& c, std::ostream* out) { *out << c.name; }
@@ -213,9 +251,10 @@ TEST_P(ProtectedFolderCheck, RefusesWhatIsNotTheFolderCreatedThere) {
         GTEST_SKIP() << "the system keeps security as given: nothing reads back otherwise";
     }
 
-    const Status checked = GetParam().comparedAsOnWindows
-                               ? checkProtectedFolder(held.value.get(), path, parentFinal.value, true)
-                               : checkProtectedFolder(held.value.get(), path, parentFinal.value);
+    ProtectedFolderChecks checks;
+    if (GetParam().comparedAsOnWindows) checks.compareSecurity = true;
+    checks.attributes = GetParam().attributes;
+    const Status checked = checkProtectedFolder(held.value.get(), path, parentFinal.value, checks);
 
     if (GetParam().code == 0) {
         EXPECT_FALSE(checked) << checked->text;
@@ -242,13 +281,23 @@ bool makeLinkToElsewhere(const ScratchFolder& elsewhere, const std::string& path
     return link->made();
 }
 
+// A junction to another folder, opened as itself, as Windows shows it: a
+// folder and a reparse point whose final path is the one expected (Wine
+// makes no junctions).
+std::uint32_t junctionAttributes(HANDLE, DWORD& attributes) {
+    attributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Swaps, ProtectedFolderCheck,
     ::testing::Values(SwappedCase{"TheFolderItCreated", makeProtectedFolder, 0},
                       SwappedCase{"AFile", makeFile, ERROR_DIRECTORY},
                       SwappedCase{"ALinkToAnotherFolder", makeLinkToElsewhere, ERROR_BAD_PATHNAME},
                       SwappedCase{"TheFolderItCreatedAsWineReadsItBack", makeProtectedFolder, ERROR_INVALID_OWNER,
-                                  true}),
+                                  true},
+                      SwappedCase{"AJunctionOpenedAsItself", makeProtectedFolder, ERROR_CANT_ACCESS_FILE, false,
+                                  junctionAttributes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What an installer leaves in the folder: its second stage's folder, a
@@ -285,6 +334,54 @@ TEST_F(StagingFolder, DeletionTakesAllItHoldsButNothingALinkLeadsTo) {
     for (const std::string& left : {folder + "\\folder link", folder + "\\file link", folder}) {
         forgetDeletionAtRestart(left);
     }
+}
+
+// Names that a plain path cannot reach, which an elevated installer can make
+// through "\\?\": Windows drops a trailing dot or space from a plain path.
+TEST_F(StagingFolder, DeletionTakesNamesWithATrailingDotOrSpace) {
+    const auto created = createStagingFolder(claim);
+    ASSERT_FALSE(created.error) << created.error->text;
+    const std::string unparsed = "\\\\?\\" + created.value;
+    writeFileBytes(unparsed + "\\dot.", "x");
+    writeFileBytes(unparsed + "\\space ", "x");
+    ASSERT_TRUE(CreateDirectoryW(wide(unparsed + "\\folder.").c_str(), nullptr));
+    writeFileBytes(unparsed + "\\folder.\\inside ", "x");
+    ASSERT_EQ(folderEntries(created.value), (Names{"dot.", "folder.", "space "}));
+    const std::vector<std::string> listedBefore = deletionsAtRestart();
+
+    deleteStagingFolder(claim);
+
+    EXPECT_FALSE(fileExists(created.value)) << ::testing::PrintToString(folderEntries(created.value));
+    EXPECT_EQ(deletionsAtRestart(), listedBefore);
+    removeTree(unparsed);
+}
+
+// Deeper than the deletion goes, what is there is listed for the next start,
+// what a folder holds before the folder, and the folders above it after it.
+TEST_F(StagingFolder, DeletionListsWhatLiesDeeperThanItGoesChildrenFirst) {
+    const auto created = createStagingFolder(claim);
+    ASSERT_FALSE(created.error) << created.error->text;
+    std::vector<std::string> expected;
+    std::string folder = created.value;
+    for (int level = 0; level < 20; ++level) {
+        folder += "\\d";
+        ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr)) << folder;
+        expected.insert(expected.begin(), folder);
+    }
+    writeFileBytes(folder + "\\deepest.txt", "x");
+    expected.insert(expected.begin(), folder + "\\deepest.txt");
+    expected.push_back(created.value);
+
+    deleteStagingFolder(claim);
+
+    std::vector<std::string> listed;
+    for (const std::string& path : deletionsAtRestart()) {
+        if (path.rfind(created.value, 0) == 0) listed.push_back(path);
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(fileExists(folder + "\\deepest.txt"));
+    for (const std::string& path : listed) forgetDeletionAtRestart(path);
+    removeTree(created.value);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Staging: writing bytes to a new file with a fresh name in a folder (here
-// the user's temporary folder).
+// the one that TMP names, a scratch folder of each test's own).
 #include "installer/writetemp.h"
 
 #include <gtest/gtest.h>
@@ -139,12 +139,12 @@ INSTANTIATE_TEST_SUITE_P(Patterns, WriteTempRefused,
                          ::testing::Values("sub\\zek22_inner_*.exe", "sub/zek22_inner_*.exe", "..\\*", "/",
                                            "C:\\zek*.exe", "zek*\\"));
 
-// A temporary folder given with and without a trailing backslash, and a drive
-// root, which keeps its backslash.
+// A folder given with and without a trailing backslash, and a drive root,
+// which keeps its backslash.
 struct FolderCase {
     const char* name;
-    std::string (*variable)(const ScratchFolder&);  // the value of TMP and TEMP
-    std::string (*folder)(const ScratchFolder&);    // the folder as the program sees it
+    std::string (*given)(const ScratchFolder&);   // the folder writeTemp is given
+    std::string (*folder)(const ScratchFolder&);  // the folder without a trailing backslash, a root with it
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
@@ -152,8 +152,7 @@ void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
 class WriteTempFolder : public HandleNeutralTest, public ::testing::WithParamInterface<FolderCase> {
 protected:
     ScratchFolder scratch{"zekunit"};
-    ScopedEnvironment tmp{"TMP", GetParam().variable(scratch)};
-    ScopedEnvironment tempVariable{"TEMP", GetParam().variable(scratch)};
+    const std::string given = GetParam().given(scratch);
     const std::string folder = GetParam().folder(scratch);
     const std::string separator = folder.back() == '\\' ? "" : "\\";
     // Unique, since the drive root is shared with other tests.
@@ -170,15 +169,10 @@ protected:
     }
 };
 
-TEST_P(WriteTempFolder, GivesTheFolderWithoutTrailingBackslashUnlessItIsARoot) {
-    const auto found = temporaryFolder();
-    ASSERT_FALSE(found.error) << found.error->text;
-    EXPECT_EQ(found.value, folder);
-}
-
 TEST_P(WriteTempFolder, JoinsTheFolderAndTheNameWithOneBackslash) {
     ScriptedNumbers numbers({8});
-    const auto staged = writeTempWith(pattern, payload(10), numbers.source());
+    TempFileClaim claim;
+    const auto staged = writeTempWith(given, pattern, payload(10), numbers.source(), claim);
     ASSERT_FALSE(staged.error) << staged.error->text;
     EXPECT_EQ(staged.value, name(8));
     EXPECT_EQ(readFileBytes(name(8)), asString(payload(10)));
@@ -189,7 +183,7 @@ TEST_P(WriteTempFolder, GivesUpAfter10000NamesThatExist) {
     ScriptedNumbers numbers({7});
     TempFileClaim claim;
 
-    const auto staged = writeTempWith(pattern, payload(10), numbers.source(), claim);
+    const auto staged = writeTempWith(given, pattern, payload(10), numbers.source(), claim);
 
     ASSERT_TRUE(staged.error);
     EXPECT_FALSE(claim.created) << "the owner of the claim would delete another's file";
