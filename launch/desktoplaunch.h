@@ -15,8 +15,6 @@
 Status launchThroughDesktopShell(const std::string& updaterPath);
 
 // The object registered as "Shell.Application", which lives in this process:
-// what it starts has this program's rights.
+// what it starts inherits this program's rights, so it is what remains when
+// no desktop shell takes the start.
 Status launchThroughShellApplication(const std::string& updaterPath);
-
-// The desktop's own shell when there is one, else "Shell.Application".
-Status launchAsDesktopUser(const std::string& updaterPath);
