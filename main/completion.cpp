@@ -8,7 +8,6 @@
 #include "main/eventreport.h"
 #include "main/unattended.h"
 #include "main/updaterstart.h"
-#include "platform/processtoken.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ void completeSetup() {
             reportUpdaterNotStartedEvent(installFolder);
             return;
         }
-        startUpdater(installFolder, processTokenUser());
+        startUpdater(installFolder, ownRunUsers());
     } catch (...) {
     }
 }

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "platform/eventlog.h"
+#include "platform/systemtext.h"
 
 namespace {
 
@@ -47,10 +48,18 @@ std::wstring eventText(std::string_view text) {
 
 void reportFailureEvent(std::string_view message) { report(EVENTLOG_ERROR_TYPE, kFailureEvent, message); }
 
-void reportUpdaterNotStartedEvent(const std::string& installFolder) {
-    report(EVENTLOG_INFORMATION_TYPE, kUpdaterNotStartedEvent,
-           "Installed in " + installFolder +
-               ". The updater was not started because no one is signed in at this desktop.");
+static_assert(kNoSignedInUser == ERROR_NO_TOKEN);
+
+std::string updaterNotStartedText(const std::string& installFolder, std::uint32_t tokenError) {
+    const std::string reason = tokenError == kNoSignedInUser
+                                   ? "no one is signed in at this desktop."
+                                   : "the token of the user signed in at this desktop could not be had: " +
+                                         systemText(tokenError);
+    return "Installed in " + installFolder + ". The updater was not started because " + reason;
+}
+
+void reportUpdaterNotStartedEvent(const std::string& installFolder, std::uint32_t tokenError) {
+    report(EVENTLOG_INFORMATION_TYPE, kUpdaterNotStartedEvent, updaterNotStartedText(installFolder, tokenError));
 }
 
 void reportOutOfMemoryEvent() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,12 +8,20 @@
 // error box, with the box's title as the event's source. Whether an event
 // could be written does not change the run's outcome.
 
+// ERROR_NO_TOKEN, what WTSQueryUserToken gives when no one is signed in.
+constexpr std::uint32_t kNoSignedInUser = 1008;
+
+// The product is installed in `installFolder`, and the updater was not
+// started because no one is signed in at this desktop (`tokenError` is
+// kNoSignedInUser), or because the signed-in user's token could not be had,
+// with the system's text for `tokenError`.
+std::string updaterNotStartedText(const std::string& installFolder, std::uint32_t tokenError);
+
 // One error event with `message`, the text the error box would show.
 void reportFailureEvent(std::string_view message);
 
-// One information event: the product is installed in `installFolder`, and
-// the updater was not started because no one is signed in at this desktop.
-void reportUpdaterNotStartedEvent(const std::string& installFolder);
+// One information event with updaterNotStartedText.
+void reportUpdaterNotStartedEvent(const std::string& installFolder, std::uint32_t tokenError = kNoSignedInUser);
 
 // One error event with a fixed text: the run ended because memory ran out.
 // Allocates nothing.

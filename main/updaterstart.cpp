@@ -11,22 +11,29 @@
 #include "launch/desktoplaunch.h"
 #include "main/directstart.h"
 #include "main/eventreport.h"
+#include "platform/processtoken.h"
 #include "platform/windowstation.h"
 
 namespace {
 
 SessionUserStart startAsSignedInUser(const std::string& updater, const std::string& folder) {
     const auto session = processSessionId();
-    if (!session) return SessionUserStart::noSignedInUser;
+    if (!session) return {SessionUserOutcome::noUserToken, GetLastError()};
     return startAsSessionUser(*session, updater, quotedArgument(updater), folder);
 }
 
 }  // namespace
 
 const UpdaterStartRoutes& ownUpdaterStartRoutes() {
-    static const UpdaterStartRoutes routes{launchAsDesktopUser, startUpdaterDirectly, startAsSignedInUser,
+    static const UpdaterStartRoutes routes{launchThroughDesktopShell, launchThroughShellApplication,
+                                           startUpdaterDirectly, startAsSignedInUser,
                                            reportUpdaterNotStartedEvent};
     return routes;
+}
+
+RunUsers ownRunUsers() {
+    const auto session = processSessionId();
+    return {processTokenUser(), session ? sessionUserSid(*session) : std::vector<unsigned char>{}};
 }
 
 bool isLocalSystem(const std::vector<unsigned char>& sid) {
@@ -40,20 +47,28 @@ bool isLocalSystem(const std::vector<unsigned char>& sid) {
            read.SubAuthority[0] == SECURITY_LOCAL_SYSTEM_RID;
 }
 
-void startUpdater(const std::string& installFolder, const std::vector<unsigned char>& runUser,
-                  const UpdaterStartRoutes& routes) {
+void startUpdater(const std::string& installFolder, const RunUsers& users, const UpdaterStartRoutes& routes) {
     const std::string updater = joinPath(installFolder, updaterName);
     // A service account's run on a user's desktop (a remote tool's "run as
     // SYSTEM, interactively"): the desktop's shell is another account's, and
     // both of the other ways would give the user an updater with SYSTEM's
     // rights.
-    if (isLocalSystem(runUser)) {
-        if (routes.signedInUser(updater, installFolder) == SessionUserStart::noSignedInUser) {
-            routes.notStarted(installFolder);
-        }
+    if (isLocalSystem(users.token)) {
+        const SessionUserStart started = routes.signedInUser(updater, installFolder);
+        if (started.outcome == SessionUserOutcome::noUserToken) routes.notStarted(installFolder, started.error);
+        return;
+    }
+    // The setup's own rights on another user's desktop would hand that user
+    // an administrator's updater, and with it an administrator's file
+    // dialogs: only the desktop's shell, which starts it as its own user.
+    const bool desktopIsTheRunsUser = !users.token.empty() && users.token == users.signedIn;
+    if (!desktopIsTheRunsUser) {
+        static_cast<void>(routes.desktopShell(updater));
         return;
     }
     // When no shell takes the start, the setup program starts the updater
     // itself.
-    if (routes.desktopShell(updater)) routes.direct(updater);
+    if (!routes.desktopShell(updater)) return;
+    if (!routes.shellApplication(updater)) return;
+    routes.direct(updater);
 }

@@ -65,9 +65,11 @@ Result<UniqueHandle> openNullDevice() {
 }
 
 // Starts the child with the given standard handles, which are the only ones
-// it inherits. Gives the process handle.
+// it inherits, and `flags` besides those these need. Gives the process
+// handle.
 Result<UniqueHandle> startChild(const std::string& application, const std::string& commandLine,
-                                HANDLE input, HANDLE output, HANDLE error, const std::wstring& environment = {}) {
+                                HANDLE input, HANDLE output, HANDLE error, const std::wstring& environment = {},
+                                DWORD flags = 0) {
     const auto wideApplication = windowsPath(application);
     auto wideCommandLine = toUtf16(commandLine);
     if (!wideApplication || !wideCommandLine) {
@@ -90,7 +92,7 @@ Result<UniqueHandle> startChild(const std::string& application, const std::strin
 
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(wideApplication->c_str(), wideCommandLine->data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | flags,
                         environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()), nullptr,
                         &startup.StartupInfo, &started)) {
         return {{}, systemError("fork/exec", application, GetLastError())};
@@ -167,7 +169,12 @@ Status startDetached(const std::string& application, const std::string& commandL
     if (output.error) return output.error;
     auto error = openNullDevice();
     if (error.error) return error.error;
-    auto child = startChild(application, commandLine, input.value.get(), output.value.get(),
-                            error.value.get());
+    const auto start = [&](DWORD flags) {
+        return startChild(application, commandLine, input.value.get(), output.value.get(), error.value.get(), {},
+                          flags);
+    };
+    auto child = start(CREATE_BREAKAWAY_FROM_JOB);
+    // A job that allows no breakaway refuses the flag with "access denied".
+    if (child.error && child.error->code == ERROR_ACCESS_DENIED) child = start(0);
     return child.error;
 }

@@ -28,5 +28,8 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application, const 
                                           const std::wstring& environment = {});
 
 // Starts `application` with `commandLine` exactly as given and does not wait
-// for it. Its standard handles are the null device.
+// for it. Its standard handles are the null device. It is created out of
+// this program's job (CREATE_BREAKAWAY_FROM_JOB), so that a job that ends
+// its processes with this program leaves it running; in a job that allows
+// no breakaway, in it.
 Status startDetached(const std::string& application, const std::string& commandLine);

@@ -42,7 +42,9 @@ TEST_P(LaunchApartment, StartsTheUpdaterAndLeavesTheThreadAsItWas) {
         if (test.initialisedBefore) {
             ASSERT_EQ(CoInitializeEx(nullptr, test.model), S_OK);
         }
-        launched = launchAsDesktopUser(updater.path());
+        // As the run asks them: this prefix has no desktop shell.
+        launched = launchThroughDesktopShell(updater.path());
+        if (launched) launched = launchThroughShellApplication(updater.path());
         afterwards = CoInitializeEx(nullptr, test.model);
         if (SUCCEEDED(afterwards)) CoUninitialize();
         if (test.initialisedBefore) CoUninitialize();

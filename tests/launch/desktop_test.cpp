@@ -12,11 +12,11 @@ namespace {
 TEST(LaunchOnDesktop, TheDesktopProcessStartsTheUpdaterInItsFolderWithItsQuotedPathAlone) {
     const StandInUpdater updater;
     // The first launch loads COM and the shell, which keep what they open.
-    const Status first = launchAsDesktopUser(updater.path());
+    const Status first = launchThroughDesktopShell(updater.path());
     ASSERT_FALSE(first) << first->text;
     ASSERT_EQ(waitForUpdaterStarts(updater.folder(), 1).size(), 1u);
     const std::size_t handles = openHandleCount();
-    const Status second = launchAsDesktopUser(updater.path());
+    const Status second = launchThroughDesktopShell(updater.path());
     ASSERT_FALSE(second) << second->text;
     const auto starts = waitForUpdaterStarts(updater.folder(), 2);
     EXPECT_EQ(openHandleCount(), handles);

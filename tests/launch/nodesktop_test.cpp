@@ -1,11 +1,11 @@
 // The launch where there is no desktop shell (Wine's desktop process cannot
-// start in this prefix): "Shell.Application" of this process starts the
-// updater, and without it the launch fails with nothing started.
+// start in this prefix): the desktop's shell alone fails with nothing
+// started; "Shell.Application" of this process starts the updater, and
+// without it that launch fails with nothing started.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <objbase.h>
-#include <exdisp.h>
 #include <olectl.h>
 
 #include <string>
@@ -38,22 +38,6 @@ public:
     }
 };
 
-// Wine 8's CoCreateInstance leaves handles open (two) each time it is asked
-// for a local server whose class is neither running nor has a LocalServer32
-// key, as ShellWindows is here. What a launch may leave behind is that
-// much and no more.
-std::size_t handlesLeftByWinesFailedActivation() {
-    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    const std::size_t before = openHandleCount();
-    IShellWindows* windows = nullptr;
-    EXPECT_NE(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                               reinterpret_cast<void**>(&windows)),
-              S_OK);
-    const std::size_t left = openHandleCount() - before;
-    CoUninitialize();
-    return left;
-}
-
 bool shellApplicationRegistered() {
     CLSID classId{};
     return CLSIDFromProgID(L"Shell.Application", &classId) == S_OK;
@@ -66,14 +50,13 @@ TEST(LaunchWithoutDesktopShell, StartsTheUpdaterFromThisProcessThroughShellAppli
 
     const StandInUpdater updater;
     // The first launch loads COM and the shell, which keep what they open.
-    ASSERT_FALSE(launchAsDesktopUser(updater.path()));
+    ASSERT_FALSE(launchThroughShellApplication(updater.path()));
     ASSERT_EQ(waitForUpdaterStarts(updater.folder(), 1).size(), 1u);
-    const std::size_t wines = handlesLeftByWinesFailedActivation();
     const std::size_t handles = openHandleCount();
-    const Status launched = launchAsDesktopUser(updater.path());
+    const Status launched = launchThroughShellApplication(updater.path());
     ASSERT_FALSE(launched) << launched->text;
     const auto starts = waitForUpdaterStarts(updater.folder(), 2);
-    EXPECT_EQ(openHandleCount(), handles + wines);
+    EXPECT_EQ(openHandleCount(), handles);
 
     ASSERT_EQ(starts.size(), 2u);
     for (const UpdaterStart& start : starts) {
@@ -81,6 +64,19 @@ TEST(LaunchWithoutDesktopShell, StartsTheUpdaterFromThisProcessThroughShellAppli
         EXPECT_EQ(start.commandLine, "\"" + updater.path() + "\"");
         EXPECT_EQ(start.workingFolder, updater.folder());
     }
+}
+
+// What a run on another user's desktop asks alone: it never falls back to
+// this process's own shell object.
+TEST(LaunchWithoutDesktopShell, DesktopShellAloneFailsAndStartsNothing) {
+    const StandInUpdater updater;
+
+    const Status launched = launchThroughDesktopShell(updater.path());
+
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(launched->text, "no desktop shell answered");
+    Sleep(1000);
+    EXPECT_TRUE(updaterStarts(updater.folder()).empty()) << "something started the updater";
 }
 
 TEST(LaunchWithoutDesktopShell, FailsWithTheClassStringResultWhenShellApplicationIsNotRegistered) {
@@ -92,11 +88,10 @@ TEST(LaunchWithoutDesktopShell, FailsWithTheClassStringResultWhenShellApplicatio
         const HRESULT expected = CLSIDFromString(L"Shell.Application", &classId);
         ASSERT_NE(expected, S_OK);
 
-        ASSERT_TRUE(launchAsDesktopUser(updater.path()));  // COM loads what it keeps
-        const std::size_t wines = handlesLeftByWinesFailedActivation();
+        ASSERT_TRUE(launchThroughShellApplication(updater.path()));  // COM loads what it keeps
         const std::size_t handles = openHandleCount();
-        const Status launched = launchAsDesktopUser(updater.path());
-        EXPECT_EQ(openHandleCount(), handles + wines);
+        const Status launched = launchThroughShellApplication(updater.path());
+        EXPECT_EQ(openHandleCount(), handles);
         ASSERT_TRUE(launched);
         EXPECT_EQ(launched->code, static_cast<std::uint32_t>(expected));
         EXPECT_EQ(launched->code, static_cast<std::uint32_t>(CO_E_CLASSSTRING));

@@ -13,32 +13,17 @@
 #include <vector>
 
 #include "common/text.h"
+#include "main/updaterstart.h"
 #include "platform/handle.h"
 #include "platform/windowstation.h"
 #include "support/noleak.h"
 #include "support/proberecord.h"
 #include "support/scratch.h"
+#include "uservariable.h"
 
 namespace {
 
 std::wstring wide(const std::string& text) { return toUtf16(text).value(); }
-
-// A variable of the user's own environment (HKCU\Environment), which the
-// setup program's environment does not have, for the test's duration.
-class UserVariable {
-public:
-    UserVariable(const wchar_t* name, const std::string& value) : name_(name) {
-        const std::wstring data = wide(value);
-        set_ = RegSetKeyValueW(HKEY_CURRENT_USER, L"Environment", name, REG_SZ, data.c_str(),
-                               static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    }
-    ~UserVariable() { RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Environment", name_); }
-    bool set() const { return set_; }
-
-private:
-    const wchar_t* name_;
-    bool set_ = false;
-};
 
 TEST(SessionUserStart, StartsTheUpdaterInItsFolderWithTheUsersEnvironmentAndNoHandleOfTheSetup) {
     const char* probe = std::getenv("ZEK_CHILD_PROBE");
@@ -60,10 +45,10 @@ TEST(SessionUserStart, StartsTheUpdaterInItsFolderWithTheUsersEnvironmentAndNoHa
     // The first use loads the libraries and opens the user's key for good.
     startAsSessionUser(session, install.file("missing.exe"), "missing.exe", install.path());
 
-    const SessionUserStart started =
-        withoutLeak([&] { return startAsSessionUser(session, updater, "\"" + updater + "\"", install.path()); });
+    const SessionUserOutcome started = withoutLeak(
+        [&] { return startAsSessionUser(session, updater, "\"" + updater + "\"", install.path()).outcome; });
 
-    ASSERT_EQ(started, SessionUserStart::started);
+    ASSERT_EQ(started, SessionUserOutcome::started);
     ASSERT_TRUE(eventually([&] {
         const std::string text = readFileBytes(record);
         return !text.empty() && text.back() == '\n' && recordLines(text).size() == 4;
@@ -77,13 +62,39 @@ TEST(SessionUserStart, StartsTheUpdaterInItsFolderWithTheUsersEnvironmentAndNoHa
         << "the updater inherited a handle of the setup program";
 }
 
+// The route a run as SYSTEM takes, called as the run calls it: the
+// updater's path quoted, at this process's session.
+TEST(SessionUserStart, SignedInUsersRouteStartsTheUpdaterQuotedInTheInstallFolder) {
+    const char* probe = std::getenv("ZEK_CHILD_PROBE");
+    ASSERT_NE(probe, nullptr) << "ZEK_CHILD_PROBE names the child probe; run this test through ctest";
+    ScratchFolder install("zek signed-in route");
+    const std::string updater = install.file("zekupdater.exe");
+    ASSERT_TRUE(CopyFileW(wide(pathThroughDriveZ(probe)).c_str(), wide(updater).c_str(), TRUE));
+    const std::string record = install.file("record.txt");
+    const UserVariable recordTo(L"ZEK_PROBE_RECORD", record);
+    ASSERT_TRUE(recordTo.set());
+
+    const SessionUserStart started = ownUpdaterStartRoutes().signedInUser(updater, install.path());
+
+    EXPECT_EQ(started.outcome, SessionUserOutcome::started) << started.error;
+    ASSERT_TRUE(eventually([&] {
+        const std::string text = readFileBytes(record);
+        return !text.empty() && text.back() == '\n' && recordLines(text).size() == 4;
+    })) << "the updater did not start";
+    const std::vector<std::string> recorded = recordLines(readFileBytes(record));
+    EXPECT_EQ(recorded[0], "\"" + updater + "\"");
+    EXPECT_EQ(recorded[3], "cwd=" + install.path());
+    ASSERT_TRUE(eventually([&] { return DeleteFileW(wide(updater).c_str()) != FALSE; }));
+}
+
 TEST(SessionUserStart, UpdaterThatCannotBeStartedLeavesNoHandleOpen) {
     ScratchFolder install("zekmissing");
-    const SessionUserStart started = withoutLeak([&] {
+    const SessionUserOutcome started = withoutLeak([&] {
         return startAsSessionUser(processSessionId().value_or(1), install.file("zekupdater.exe"), "zekupdater.exe",
-                                  install.path());
+                                  install.path())
+            .outcome;
     });
-    EXPECT_EQ(started, SessionUserStart::failed);
+    EXPECT_EQ(started, SessionUserOutcome::failed);
 }
 
 }  // namespace

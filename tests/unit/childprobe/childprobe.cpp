@@ -10,7 +10,7 @@
 //                      TEXT (UTF-8, %XX for any byte; empty TEXT is a write of
 //                      zero bytes), "fill:N" writes N bytes "x" to standard output,
 //                      "close" closes standard output and standard error, "sleep:N"
-//                      waits N milliseconds
+//                      waits N milliseconds, "mark:PATH" creates the empty file PATH
 //   ZEK_PROBE_SET_EVENT  a handle value in decimal: the probe sets that event
 //                      if it has such a handle
 //   ZEK_PROBE_CRASH    when set, the probe then dies of an access violation
@@ -117,6 +117,10 @@ void runWrites(const std::string& steps) {
             }
         } else if (step.rfind("sleep:", 0) == 0) {
             Sleep(std::strtoul(step.c_str() + 6, nullptr, 10));
+        } else if (step.rfind("mark:", 0) == 0) {
+            const std::string path = step.substr(5);
+            const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         }
         at = end + 1;
     }

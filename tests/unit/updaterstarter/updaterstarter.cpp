@@ -1,0 +1,29 @@
+// Starts the updater the way the setup program's last step does, by one
+// route, so that a test can put that start inside a job of its own:
+//
+//   updaterstarter direct UPDATER            startUpdaterDirectly
+//   updaterstarter signed-in UPDATER FOLDER  the start as the user signed in
+//                                            at this session
+//
+// The exit code is 0 when the route says it started the updater (the direct
+// start says nothing: 0), 1 when it did not, 2 for a wrong command line.
+#include <string>
+
+#include "common/text.h"
+#include "main/directstart.h"
+#include "main/updaterstart.h"
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    const std::wstring route = argv[1];
+    const std::string updater = toUtf8(argv[2]);
+    if (route == L"direct") {
+        startUpdaterDirectly(updater);
+        return 0;
+    }
+    if (route == L"signed-in" && argc == 4) {
+        const SessionUserStart started = ownUpdaterStartRoutes().signedInUser(updater, toUtf8(argv[3]));
+        return started.outcome == SessionUserOutcome::started ? 0 : 1;
+    }
+    return 2;
+}
