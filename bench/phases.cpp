@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     if (steps.contains("start")) {
         const std::string updater = joinPath(folder, updaterName);
         const bool byShell = timed("start", [&] {
-            if (!launchThroughDesktopShell(updater) || !launchThroughShellApplication(updater)) return true;
+            if (!launchThroughDesktopShell(updater) || !launchAsDesktopUser(updater)) return true;
             startUpdaterDirectly(updater);
             return false;
         });

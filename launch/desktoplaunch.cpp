@@ -13,7 +13,7 @@ Status launchThroughDesktopShell(const std::string& updaterPath) {
     return invokeShellExecute(desktop->application.get(), updaterPath);
 }
 
-Status launchThroughShellApplication(const std::string& updaterPath) {
+Status launchAsDesktopUser(const std::string& updaterPath) {
     auto initialised = initialiseSingleThreadedApartment();
     if (initialised.error) return initialised.error;
     const auto created = createShellApplication();

@@ -17,4 +17,4 @@ Status launchThroughDesktopShell(const std::string& updaterPath);
 // The object registered as "Shell.Application", which lives in this process:
 // what it starts inherits this program's rights, so it is what remains when
 // no desktop shell takes the start.
-Status launchThroughShellApplication(const std::string& updaterPath);
+Status launchAsDesktopUser(const std::string& updaterPath);

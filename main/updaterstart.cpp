@@ -25,7 +25,7 @@ SessionUserStart startAsSignedInUser(const std::string& updater, const std::stri
 }  // namespace
 
 const UpdaterStartRoutes& ownUpdaterStartRoutes() {
-    static const UpdaterStartRoutes routes{launchThroughDesktopShell, launchThroughShellApplication,
+    static const UpdaterStartRoutes routes{launchThroughDesktopShell, launchAsDesktopUser,
                                            startUpdaterDirectly, startAsSignedInUser,
                                            reportUpdaterNotStartedEvent};
     return routes;

@@ -15,7 +15,7 @@ struct UpdaterStartRoutes {
     // (launchThroughDesktopShell).
     std::function<Status(const std::string& updater)> desktopShell;
     // Through "Shell.Application" in this process, with the setup program's
-    // rights (launchThroughShellApplication).
+    // rights (launchAsDesktopUser).
     std::function<Status(const std::string& updater)> shellApplication;
     // As a child of the setup program, with its rights (startUpdaterDirectly).
     std::function<void(const std::string& updater)> direct;
@@ -27,7 +27,7 @@ struct UpdaterStartRoutes {
 };
 
 // The program's own routes: launchThroughDesktopShell,
-// launchThroughShellApplication, startUpdaterDirectly, the start as the user
+// launchAsDesktopUser, startUpdaterDirectly, the start as the user
 // signed in at the run's session (startAsSessionUser) and
 // reportUpdaterNotStartedEvent.
 const UpdaterStartRoutes& ownUpdaterStartRoutes();

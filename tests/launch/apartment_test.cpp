@@ -44,7 +44,7 @@ TEST_P(LaunchApartment, StartsTheUpdaterAndLeavesTheThreadAsItWas) {
         }
         // As the run asks them: this prefix has no desktop shell.
         launched = launchThroughDesktopShell(updater.path());
-        if (launched) launched = launchThroughShellApplication(updater.path());
+        if (launched) launched = launchAsDesktopUser(updater.path());
         afterwards = CoInitializeEx(nullptr, test.model);
         if (SUCCEEDED(afterwards)) CoUninitialize();
         if (test.initialisedBefore) CoUninitialize();

@@ -50,10 +50,10 @@ TEST(LaunchWithoutDesktopShell, StartsTheUpdaterFromThisProcessThroughShellAppli
 
     const StandInUpdater updater;
     // The first launch loads COM and the shell, which keep what they open.
-    ASSERT_FALSE(launchThroughShellApplication(updater.path()));
+    ASSERT_FALSE(launchAsDesktopUser(updater.path()));
     ASSERT_EQ(waitForUpdaterStarts(updater.folder(), 1).size(), 1u);
     const std::size_t handles = openHandleCount();
-    const Status launched = launchThroughShellApplication(updater.path());
+    const Status launched = launchAsDesktopUser(updater.path());
     ASSERT_FALSE(launched) << launched->text;
     const auto starts = waitForUpdaterStarts(updater.folder(), 2);
     EXPECT_EQ(openHandleCount(), handles);
@@ -88,9 +88,9 @@ TEST(LaunchWithoutDesktopShell, FailsWithTheClassStringResultWhenShellApplicatio
         const HRESULT expected = CLSIDFromString(L"Shell.Application", &classId);
         ASSERT_NE(expected, S_OK);
 
-        ASSERT_TRUE(launchThroughShellApplication(updater.path()));  // COM loads what it keeps
+        ASSERT_TRUE(launchAsDesktopUser(updater.path()));  // COM loads what it keeps
         const std::size_t handles = openHandleCount();
-        const Status launched = launchThroughShellApplication(updater.path());
+        const Status launched = launchAsDesktopUser(updater.path());
         EXPECT_EQ(openHandleCount(), handles);
         ASSERT_TRUE(launched);
         EXPECT_EQ(launched->code, static_cast<std::uint32_t>(expected));
