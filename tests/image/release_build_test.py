@@ -2,9 +2,10 @@
 """The release build: it embeds only the installer whose SHA-256 it was given,
 also when its copy of the installer or the object file made from it is
 replaced in the build folder or swapped while it is assembled, it reads the
-installer back out of the finished program, and two builds of it, of the
-sources in two folders into two build folders, at two different times, give
-the same executable byte for byte.
+installer back out of the finished program, which is on the disk before it
+gets its name, and two builds of it, of the sources in two folders into two
+build folders, at two different times, give the same executable byte for
+byte.
 
     release_build_test.py <cmake> <source folder> <an installer-like .exe> <scratch folder> <assembler>
 

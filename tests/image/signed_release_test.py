@@ -6,9 +6,11 @@ keeps the unsigned program's file mode and, with its signature removed, is
 the unsigned build byte for byte; with a timestamp service it carries that
 service's timestamp; bad signing input, and a signing tool that signs
 wrongly, fail the build, naming the cause, and leave no program; a build
-killed while it signs leaves no unsigned program that a later build takes
-for done; the password appears nowhere, not even on a command line or in an
-environment while signing runs.
+killed while it signs, or while it checks the signed file, leaves no
+unsigned or unchecked program that a later build takes for done; a key file
+changed after configuring signs again, one deleted fails the build and
+takes the program with it; the password appears nowhere, not even on a
+command line or in an environment while signing runs.
 
     signed_release_test.py <cmake> <source folder> <stand-in installer> <scratch folder>
                            <manifest> <manifest carrier> <wine.sh> <prefix> <setup run test> <box reader>
