@@ -12,6 +12,25 @@ if(pefile_missing)
                         "checks the installer inside each setup program it builds: run scripts/install-deps.sh.")
 endif()
 
+# Writes the file only when its content changes, so that it is newer than
+# what depends on it only then.
+function(zek_write_if_changed path content)
+    if(EXISTS "${path}")
+        file(READ "${path}" before)
+    endif()
+    if(NOT "${before}" STREQUAL "${content}")
+        file(WRITE "${path}" "${content}")
+    endif()
+endfunction()
+
+# Sets <variable> to the path as a make rule writes it.
+function(zek_make_path variable path)
+    string(REPLACE "$" "$$" path "${path}")
+    string(REPLACE " " "\\ " path "${path}")
+    string(REPLACE "#" "\\#" path "${path}")
+    set(${variable} "${path}" PARENT_SCOPE)
+endfunction()
+
 # zek_add_setup_program(<target> OUTPUT_NAME <name> PAYLOAD <installer>
 #                       [PAYLOAD_SHA256 <hash>] [PAYLOAD_TARGET <target>]
 #                       [SIGNED_AS <description>] [SOURCES <files...>])
@@ -80,14 +99,25 @@ function(zek_add_setup_program target)
     # a file that is rewritten only then.
     set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}-signing.txt")
     string(JOIN "\n" settings_text ${signing})
-    if(EXISTS "${settings}")
-        file(READ "${settings}" settings_before)
-    endif()
-    if(NOT "${settings_before}" STREQUAL "${settings_text}\n")
-        file(WRITE "${settings}" "${settings_text}\n")
-    endif()
+    zek_write_if_changed("${settings}" "${settings_text}\n")
     if(NOT signing STREQUAL "unsigned")
         set(signing_comment " and signing")
+    endif()
+    # The files that the signature depends on reach make through a
+    # dependency file: one that changes makes the step run again, and so
+    # does one that is gone, which the step then names as it deletes the
+    # program (make itself would stop at a dependency it has no rule for).
+    set(depfile_option "")
+    if(signing_files)
+        set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${target}-signing.d")
+        zek_make_path(rule "${program}")
+        string(APPEND rule ":")
+        foreach(file IN LISTS signing_files)
+            zek_make_path(file "${file}")
+            string(APPEND rule " ${file}")
+        endforeach()
+        zek_write_if_changed("${depfile}" "${rule}\n")
+        set(depfile_option DEPFILE "${depfile}")
     endif()
     set(scripts ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py ${PROJECT_SOURCE_DIR}/cmake/checkembeddedinstaller.py
                 ${PROJECT_SOURCE_DIR}/cmake/signprogram.py)
@@ -95,7 +125,8 @@ function(zek_add_setup_program target)
         OUTPUT "${program}" "${report}"
         COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py $<TARGET_FILE:${linked}> ${map}
                 ${expected} ${checked_against} ${ARG_PAYLOAD} ${report} ${object} ${checked} ${program} ${signing}
-        DEPENDS ${linked} "${settings}" ${scripts} ${signing_files}
+        DEPENDS ${linked} "${settings}" ${scripts}
+        ${depfile_option}
         COMMENT "Checking${signing_comment} ${ARG_OUTPUT_NAME}.exe"
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS "${program}")

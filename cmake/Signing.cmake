@@ -14,8 +14,25 @@ set(ZEK_SIGNING_TIMESTAMP_URL "" CACHE STRING "RFC 3161 timestamp service that t
 set(ZEK_SIGNING_TIMEOUT 120 CACHE STRING "Seconds that signing, with its timestamp, may take at most")
 
 function(zek_require_signing_file variable)
-    if(NOT IS_ABSOLUTE "${${variable}}" OR NOT EXISTS "${${variable}}" OR IS_DIRECTORY "${${variable}}")
-        message(FATAL_ERROR "${variable} must name an existing file by its absolute path: \"${${variable}}\"")
+    set(path "${${variable}}")
+    if(IS_ABSOLUTE "${path}" AND NOT IS_DIRECTORY "${path}" AND NOT EXISTS "${path}")
+        # EXISTS is false also for a file that this user may not read: ask
+        # the system why it cannot be opened.
+        execute_process(COMMAND "${ZEK_PYTHON}" -c [[
+import sys
+try:
+    open(sys.argv[1], "rb").close()
+except FileNotFoundError:
+    pass
+except OSError as error:
+    sys.exit(error.strerror)
+]] "${path}" RESULT_VARIABLE unreadable ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
+        if(unreadable)
+            message(FATAL_ERROR "${variable} names a file that cannot be read: \"${path}\": ${reason}")
+        endif()
+    endif()
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+        message(FATAL_ERROR "${variable} must name an existing file by its absolute path: \"${path}\"")
     endif()
 endfunction()
 

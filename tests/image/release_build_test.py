@@ -2,23 +2,28 @@
 """The release build: it embeds only the installer whose SHA-256 it was given,
 also when its copy of the installer or the object file made from it is
 replaced in the build folder or swapped while it is assembled, it reads the
-installer back out of the finished program, and two builds of it, of the
-sources in two folders into two build folders, at two different times, give
-the same executable byte for byte.
+installer back out of the finished program, which is on the disk before it
+gets its name, and two builds of it, of the sources in two folders into two
+build folders, at two different times, give the same executable byte for
+byte.
 
     release_build_test.py <cmake> <source folder> <an installer-like .exe> <scratch folder> <assembler>
 
 Only the setup program is built, in folders under the scratch folder that are
 removed afterwards.
 """
+import contextlib
 import hashlib
+import io
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 CMAKE, SOURCE, SAMPLE_PAYLOAD, SCRATCH, ASSEMBLER = sys.argv[1:6]
 PROGRAM = "ZEKFirmwareUpdateTool-2.2.1-Setup.exe"
@@ -199,6 +204,41 @@ class ReleaseBuild(unittest.TestCase):
         self.assertEqual(code, 0, output)
         with open(os.path.join(self.build, PROGRAM), "rb") as file:
             self.assertTrue(file.read() == self.program_bytes, "the rebuilt program is not the first one")
+
+    def test_has_the_program_on_the_disk_before_it_gets_its_name(self):
+        """The finishing step run here, on the build's linked program, with
+        its file calls recorded: the file it writes is synced before the
+        rename gives it the program's name."""
+        sys.path.insert(0, os.path.join(SOURCE, "cmake"))
+        self.addCleanup(sys.path.remove, sys.path[0])
+        import finishprogram
+        for number in finishprogram.STOPPING:
+            self.addCleanup(signal.signal, number, signal.getsignal(number))
+        step = tempfile.mkdtemp(prefix="finishing-", dir=folder)
+        program = os.path.join(step, PROGRAM)
+        calls = []
+        fsync, replace = os.fsync, os.replace
+
+        def recorded_fsync(descriptor):
+            calls.append(("fsync", os.readlink("/proc/self/fd/%d" % descriptor)))
+            fsync(descriptor)
+
+        def recorded_replace(source, target):
+            calls.append(("replace", source, target))
+            replace(source, target)
+
+        with mock.patch("os.fsync", recorded_fsync), mock.patch("os.replace", recorded_replace), \
+                contextlib.redirect_stdout(io.StringIO()):
+            finishprogram.main([os.path.join(self.build, PROGRAM[:-len(".exe")] + "-linked.exe"),
+                                os.path.join(self.build, "zek_setup_program.map"), self.pinned,
+                                "ZEK_INNER_INSTALLER_SHA256", self.payload, os.path.join(step, "report.txt"),
+                                os.path.join(self.build, "zek_setup_program-installer.obj"),
+                                os.path.join(self.build, "zek_setup_program-installer.sha256"), program, "unsigned"])
+        with open(program, "rb") as file:
+            self.assertTrue(file.read() == self.program_bytes, "the step made another program")
+        partial = program + ".partial"
+        self.assertIn(("replace", partial, program), calls)
+        self.assertIn(("fsync", partial), calls[:calls.index(("replace", partial, program))], calls)
 
 
 class EmbeddingStep(unittest.TestCase):

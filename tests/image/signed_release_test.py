@@ -6,9 +6,11 @@ keeps the unsigned program's file mode and, with its signature removed, is
 the unsigned build byte for byte; with a timestamp service it carries that
 service's timestamp; bad signing input, and a signing tool that signs
 wrongly, fail the build, naming the cause, and leave no program; a build
-killed while it signs leaves no unsigned program that a later build takes
-for done; the password appears nowhere, not even on a command line or in an
-environment while signing runs.
+killed while it signs, or while it checks the signed file, leaves no
+unsigned or unchecked program that a later build takes for done; a key file
+changed after configuring signs again, one deleted fails the build and
+takes the program with it; the password appears nowhere, not even on a
+command line or in an environment while signing runs.
 
     signed_release_test.py <cmake> <source folder> <stand-in installer> <scratch folder>
                            <manifest> <manifest carrier> <wine.sh> <prefix> <setup run test> <box reader>
@@ -47,18 +49,20 @@ def run(*arguments, **options):
 # wait it waits half a second first (with its command line and environment
 # as the build gave them); as osslsigncode, with drop_timestamp it signs
 # without the timestamp asked for, with other_bytes it signs a copy of the
-# program with one byte changed, and with fail it writes part of its output
-# and fails.
+# program with one byte changed (held_check: and when it is to remove the
+# signature again, it makes <itself>.checking and waits for <itself>.go),
+# and with fail it writes part of its output and fails.
 SIGNING_STAND_IN = """#!%(python)s
 import os, sys, time
 arguments = sys.argv[1:]
-if "%(mode)s" == "wait":
+mode = "%(mode)s"
+if mode == "wait":
     time.sleep(0.5)
 elif arguments[0] == "sign":
-    if "%(mode)s" == "drop_timestamp":
+    if mode == "drop_timestamp":
         at = arguments.index("-ts")
         del arguments[at:at + 2]
-    elif "%(mode)s" == "other_bytes":
+    elif mode in ("other_bytes", "held_check"):
         at = arguments.index("-in") + 1
         with open(arguments[at], "rb") as file:
             data = bytearray(file.read())
@@ -66,10 +70,14 @@ elif arguments[0] == "sign":
         arguments[at] = arguments[at] + ".changed"
         with open(arguments[at], "wb") as file:
             file.write(data)
-    elif "%(mode)s" == "fail":
+    elif mode == "fail":
         with open(arguments[arguments.index("-out") + 1], "wb") as file:
             file.write(b"MZ")
         sys.exit(1)
+elif arguments[0] == "remove-signature" and mode == "held_check":
+    open(sys.argv[0] + ".checking", "w").close()
+    while not os.path.exists(sys.argv[0] + ".go"):
+        time.sleep(0.05)
 os.execv("%(tool)s", ["%(tool)s"] + arguments)
 """
 
@@ -106,22 +114,22 @@ def leftovers():
 
 
 class SignedRelease(unittest.TestCase):
-    def configure(self, **settings):
+    def configure(self, wrapper=(), **settings):
         """Configures the build with these signing settings (the others
-        cleared, the real signing tools)."""
+        cleared, the real signing tools), cmake behind wrapper."""
         values = {"ZEK_SIGNING_PKCS12": keys.path("code_signing.p12"),
                   "ZEK_SIGNING_PASSWORD_FILE": keys.password_file, "ZEK_SIGNING_TIMEOUT": "120",
                   "ZEK_OSSLSIGNCODE": OSSLSIGNCODE, "ZEK_OPENSSL": OPENSSL}
         values.update(settings)
-        code, output = run(CMAKE, build, *("-D%s=%s" % (name, values.get(name, "")) for name in SIGNING))
+        code, output = run(*wrapper, CMAKE, build, *("-D%s=%s" % (name, values.get(name, "")) for name in SIGNING))
         self.assertNotIn(keys.password, output)
         return code, output
 
-    def signed_build(self, wrapper=(), **settings):
+    def signed_build(self, wrapper=(), configure_wrapper=(), **settings):
         """Configures the build with these signing settings and builds the
-        program (the build's command behind wrapper); the password is in no
+        program (each command behind its wrapper); the password is in no
         output."""
-        code, output = self.configure(**settings)
+        code, output = self.configure(configure_wrapper, **settings)
         configured = code == 0
         if configured:
             code, built = run(*wrapper, *build_command())
@@ -233,18 +241,24 @@ class SignedRelease(unittest.TestCase):
 
         # As root, the build runs without root's override of file permissions.
         unprivileged = ("setpriv", "--bounding-set", "-dac_override,-dac_read_search") if os.geteuid() == 0 else ()
+        unreadable = password_file("password-unreadable", keys.password.encode(), 0)
         cases = (
-            ("empty", password_file("password-empty", b""), (), "the password file is empty"),
-            ("only a line end", password_file("password-line-end", b"\r\n"), (), "the password file is empty"),
-            ("unreadable", password_file("password-unreadable", keys.password.encode(), 0), unprivileged,
-             os.strerror(13)),
+            ("empty", password_file("password-empty", b""), (), (), "the password file is empty"),
+            ("only a line end", password_file("password-crlf-only", b"\r\n"), (), (), "the password file is empty"),
+            ("only a line feed", password_file("password-lf-only", b"\n"), (), (), "the password file is empty"),
+            ("unreadable when built", unreadable, (), unprivileged, "cannot read the password file"),
+            ("unreadable when configured", unreadable, unprivileged, (), "names a file that cannot be read"),
         )
-        for case, path, wrapper, cause in cases:
+        for case, path, configure_wrapper, wrapper, cause in cases:
             with self.subTest(case):
-                code, output, _ = self.signed_build(wrapper, ZEK_SIGNING_PASSWORD_FILE=path)
+                code, output, _ = self.signed_build(wrapper, configure_wrapper, ZEK_SIGNING_PASSWORD_FILE=path)
                 self.assertNotEqual(code, 0, output)
+                # cmake wraps its messages' lines
+                output = " ".join(output.split())
                 self.assertIn(cause, output)
                 self.assertIn(path, output)
+                if path == unreadable:
+                    self.assertIn(os.strerror(13), output)
                 self.assertFalse(os.path.exists(program))
 
     def test_signing_tool_that_signs_wrongly_fails_the_build(self):
@@ -304,6 +318,66 @@ class SignedRelease(unittest.TestCase):
                 self.assertIn("signed with a timestamp from " + service.url, output)
                 self.assert_signed(timestamped=True)
                 self.assertEqual(leftovers(), [])
+
+    def test_a_build_killed_while_the_signed_file_is_checked_leaves_no_unchecked_program(self):
+        """A signing tool that signs other bytes and is killed, with the
+        whole build, while it removes the signature again for the check:
+        the final name then holds a program that passes that check or none,
+        and the next build checks again (and refuses)."""
+        code, output, _ = self.signed_build()
+        self.assertEqual(code, 0, output)
+        stand_in = self.signing_stand_in(OSSLSIGNCODE, "held_check")
+        code, output = self.configure(ZEK_OSSLSIGNCODE=stand_in)
+        self.assertEqual(code, 0, output)
+        building = subprocess.Popen(build_command(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                    start_new_session=True)
+        deadline = time.monotonic() + 120
+        while not os.path.exists(stand_in + ".checking") and building.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(stand_in + ".checking"), "the signed file was never checked")
+        os.killpg(building.pid, signal.SIGKILL)
+        building.communicate()
+        if os.path.exists(program):
+            self.assert_signed()
+
+        open(stand_in + ".go", "w").close()
+        code, output = run(*build_command())
+        self.assertNotEqual(code, 0, output)
+        self.assertIn("not the checked one underneath", output)
+        self.assertFalse(os.path.exists(program), "a program was left under the final name")
+        self.assertEqual(leftovers(), [])
+
+    def test_follows_the_key_file_it_was_configured_with(self):
+        """A key file changed after configuring signs again; one deleted
+        fails the build, naming it, and takes the program with it."""
+        key_file = os.path.join(folder, "a key # folder", "code signing.p12")
+        os.makedirs(os.path.dirname(key_file), exist_ok=True)
+        shutil.copyfile(keys.path("code_signing.p12"), key_file)
+        code, output, _ = self.signed_build(ZEK_SIGNING_PKCS12=key_file)
+        self.assertEqual(code, 0, output)
+        self.assert_signed()
+
+        shutil.copyfile(keys.path("server_only.p12"), key_file)
+        code, output = run(*build_command())
+        self.assertNotEqual(code, 0, output)
+        self.assertIn("not valid for code signing", output)
+        shutil.copyfile(keys.path("code_signing.p12"), key_file)
+        code, output = run(*build_command())
+        self.assertEqual(code, 0, output)
+        self.assert_signed()
+
+        os.remove(key_file)
+        code, output = run(*build_command())
+        self.assertNotEqual(code, 0, output)
+        self.assertIn("the key file does not exist (ZEK_SIGNING_PKCS12): " + key_file, output)
+        self.assertFalse(os.path.exists(program), "a program was left under the final name")
+
+    def test_configuring_other_signing_settings_deletes_the_program(self):
+        code, output, _ = self.signed_build()
+        self.assertEqual(code, 0, output)
+        code, output = self.configure(ZEK_SIGNING_TIMEOUT="60")
+        self.assertEqual(code, 0, output)
+        self.assertFalse(os.path.exists(program), "a program of the settings before was left")
 
     def test_password_is_on_no_command_line_and_in_no_environment_while_signing(self):
         """Each signing tool is a stand-in that waits before it runs the real
