@@ -80,6 +80,7 @@ bool liesInPlace(std::size_t finalLength, std::wstring_view name) {
 // is deletionFinalPath[0, finalLength), empty when unknown. A link, which
 // Windows marks as a reparse point, is deleted itself, never what it leads
 // to; what is not in its place (a link that Wine does not mark) is left.
+// NOLINTNEXTLINE(misc-no-recursion): no deeper than kDeepestFolder folders
 void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
     if (length + 3 >= kLongestPath) return;
     std::wcscpy(deletionPath + length, L"\\*");
