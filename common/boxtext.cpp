@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kCutMark = "\xE2\x80\xA6\n";
+constexpr const char* kCutMark = "\xE2\x80\xA6\n";
 constexpr std::size_t kCutMarkCharacters = 2;
 
 // The start of each character, and the text's end last.

@@ -1,4 +1,4 @@
-#define _CRT_RAND_S
+#define _CRT_RAND_S  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): asks stdlib.h for rand_s
 #include "installer/freshname.h"
 
 #include <stdlib.h>

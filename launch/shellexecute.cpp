@@ -5,7 +5,7 @@
 
 namespace {
 
-const std::string kMethod = "ShellExecute";
+constexpr const char* kMethod = "ShellExecute";
 constexpr const char* kVerb = "open";
 constexpr std::int32_t kShowNormal = SW_SHOWNORMAL;
 

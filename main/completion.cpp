@@ -11,9 +11,9 @@
 
 namespace {
 
-const std::string kNoInstallFolder =
+constexpr const char* kNoInstallFolder =
     "Installation finished, but the install directory could not be located.\nPlease contact ZEK support.";
-const std::string kCompatIniFailed = "Could not write Windows 11 compatibility file:\n";
+constexpr const char* kCompatIniFailed = "Could not write Windows 11 compatibility file:\n";
 
 }  // namespace
 

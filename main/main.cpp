@@ -19,8 +19,8 @@
 namespace {
 
 constexpr const char* kStagingPattern = "zek22_inner_*.exe";
-const std::string kStagingFailed = "Could not stage installer: ";
-const std::string kInstallerFailed = "The 2.2.0 installer reported an error:\n\n";
+constexpr const char* kStagingFailed = "Could not stage installer: ";
+constexpr const char* kInstallerFailed = "The 2.2.0 installer reported an error:\n\n";
 
 void runSetup() {
     takeRunGuard();

@@ -6,8 +6,12 @@
 // about a quarter of its code.
 #include "main/runstate.h"
 
+// The names are libstdc++'s own, reserved to it: this definition takes the
+// place of its handler.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 namespace __gnu_cxx {
 
 [[noreturn]] void __verbose_terminate_handler() { abandonRun(); }
 
 }  // namespace __gnu_cxx
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

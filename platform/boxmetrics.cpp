@@ -19,7 +19,8 @@ struct MonitorListing {
 };
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
-    auto& listing = *reinterpret_cast<MonitorListing*>(context);
+    // EnumDisplayMonitors hands the listing back as the LPARAM it was given.
+    auto& listing = *reinterpret_cast<MonitorListing*>(context);  // NOLINT(performance-no-int-to-ptr)
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!listing.monitorInfo(monitor, &info)) {

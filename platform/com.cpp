@@ -30,7 +30,10 @@ const ComCalls& comCalls() {
     return calls;
 }
 
-const HRESULT kNotLoaded = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+// Named apart: inside HRESULT_FROM_WIN32, the "127l" that the header pastes
+// draws clang-tidy's cert-dcl16-c at no place in the source.
+constexpr DWORD kProcedureNotFound = ERROR_PROC_NOT_FOUND;
+const HRESULT kNotLoaded = HRESULT_FROM_WIN32(kProcedureNotFound);
 
 Result<CLSID> classFromText(ClassFromTextFunction lookUp, const char* call, const std::string& text) {
     const auto wide = toUtf16(text);

@@ -142,7 +142,7 @@ Result<bool> hasContents(HANDLE file, std::span<const unsigned char> bytes, cons
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kReadChunk));
         DWORD read = 0;
         if (!ReadFile(file, buffer.data(), chunk, &read, nullptr)) return {false, pathError("read", path)};
-        if (read == 0 || !std::equal(buffer.begin(), buffer.begin() + read, bytes.begin())) {
+        if (read == 0 || !std::equal(buffer.data(), buffer.data() + read, bytes.begin())) {
             return {false, std::nullopt};
         }
         bytes = bytes.subspan(read);

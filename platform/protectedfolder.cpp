@@ -103,6 +103,7 @@ bool liesInPlace(std::size_t finalLength, std::wstring_view name) {
 // to; what is not in its place (a link that Wine does not mark) is left.
 // Deeper than kDeepestFolder, and where a deletion fails, what is there is
 // listed for the next start instead, what a folder holds before the folder.
+// NOLINTNEXTLINE(misc-no-recursion): each level is one folder of a bounded path
 void deleteContentsAt(std::size_t length, std::size_t finalLength, int depth) {
     if (length + 3 >= kLongestPath) return;
     std::wcscpy(deletionPath + length, L"\\*");

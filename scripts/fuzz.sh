@@ -22,7 +22,7 @@ mkdir -p "$out"
 status=0
 for target in paths text boxtext; do
     program="$out/fuzz-$target"
-    clang++ -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    clang++ -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
         -I"$root" -o "$program" "$root/tests/fuzz/${target}_fuzz.cpp" \
         "$root/common/paths.cpp" "$root/common/text.cpp" "$root/common/boxtext.cpp"
     # New inputs go to a corpus in the build folder; the seeds stay as they are.

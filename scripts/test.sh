@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the setup program, the stand-in product and the tests, and runs the
-# whole test suite under Wine.
+# Builds the setup program, the stand-in product and the tests, runs the
+# whole test suite under Wine, and checks the program's sources with
+# clang-tidy.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -30,6 +31,8 @@ cmake --build --preset demo -j "$(nproc)"
 # been seen to crash under several busy test programs at once.
 status=0
 ctest --preset test || status=$?
+# clang-tidy over the program's sources, about 40 seconds.
+scripts/tidy.sh || status=$?
 # The fuzz targets of the portable code, about 20 seconds each.
 scripts/fuzz.sh || status=$?
 exit $status
