@@ -27,6 +27,11 @@ bool isDevicePrefix(std::string_view path) {
            isSeparator(path[3]);
 }
 
+// Windows hands a path that begins with \\?\, written with backslashes,
+// to the file system as it is: "." and ".." there are names, not steps.
+// With a slash in the prefix it is a device path that Windows normalises.
+bool isVerbatimPath(std::string_view path) { return path.substr(0, 4) == "\\\\?\\"; }
+
 bool isUncElement(std::string_view element) {
     return element.size() == 3 && (element[0] == 'U' || element[0] == 'u') && (element[1] == 'N' || element[1] == 'n') &&
            (element[2] == 'C' || element[2] == 'c');
@@ -92,13 +97,20 @@ std::string cleanPath(std::string_view path) {
     }
 
     const bool rooted = isSeparator(rest[0]);
+    // Without a volume, the prefix does not stay: the path is a rooted one.
+    const bool verbatim = isVerbatimPath(volume);
     std::vector<std::string_view> elements;
     std::size_t keptParents = 0;  // leading ".." of a relative path
     for (std::size_t at = 0; at < rest.size();) {
         const std::size_t end = elementEnd(rest, at);
         const std::string_view element = rest.substr(at, end - at);
         at = end + 1;
-        if (element.empty() || element == ".") continue;
+        if (element.empty()) continue;
+        if (verbatim) {
+            elements.push_back(element);
+            continue;
+        }
+        if (element == ".") continue;
         if (element == "..") {
             if (elements.size() > keptParents) {
                 elements.pop_back();

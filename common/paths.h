@@ -22,7 +22,9 @@ bool namesItsRootWithoutSeparator(std::string_view volume);
 // becomes the drive followed by ".". It names the same volume and is
 // absolute exactly when the path is: a relative path that would begin with
 // a drive once ".." is resolved keeps ".\" before it ("a\..\C:\x" gives
-// ".\C:\x").
+// ".\C:\x"). Windows does not normalise a path that begins with \\?\ in
+// backslashes: there "." and ".." are names, kept as they are, which
+// Windows refuses ("\\?\C:\Prod\..\x" stays as it is).
 std::string cleanPath(std::string_view path);
 
 // Whether the path names one place whatever the current folder and drive:

@@ -113,6 +113,15 @@ std::optional<std::wstring> toUtf16(std::string_view utf8) {
     return out;
 }
 
+std::string withoutNulCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\0') out += c;
+    }
+    return out;
+}
+
 std::string toUtf8(std::wstring_view utf16) {
     std::string out;
     out.reserve(utf16.size());

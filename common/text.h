@@ -9,6 +9,10 @@
 // for Windows, so the result is then empty.
 std::optional<std::wstring> toUtf16(std::string_view utf8);
 
+// The text without its NUL characters: what a window can show of it, since
+// Windows ends a text at its first NUL.
+std::string withoutNulCharacters(std::string_view text);
+
 // UTF-16 from Windows to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string toUtf8(std::wstring_view utf16);
 

@@ -29,7 +29,8 @@ constexpr std::size_t kShownOutputCharacters = 1200;
 // box wraps them at spaces in no more lines than that width gives.
 BoxFit screenBox(const MessageFontMeasure& font) {
     const TextRoom room = textRoom(font.screen());
-    // A text that has no UTF-16 form is shown without a body, which fits.
+    // The texts measured hold no NUL (see errorBoxBody), so each has a
+    // UTF-16 form; one without would not be shown, which fits.
     return {[&font, room](std::string_view row) {
                 const auto wide = toUtf16(row);
                 const int width = row.find('\t') == std::string_view::npos ? room.widestLine : room.lineWidth;
@@ -46,13 +47,14 @@ BoxFit screenBox(const MessageFontMeasure& font) {
 
 void messageBoxW(std::string_view text, unsigned flags) {
     const auto title = toUtf16(kErrorBoxTitle);
-    const auto body = toUtf16(text);
+    const auto body = toUtf16(withoutNulCharacters(text));
     showMessageBox(body ? body->c_str() : nullptr, title ? title->c_str() : nullptr, flags);
 }
 
 std::string errorBoxBody(std::string_view message, std::string_view installerOutput, const BoxFit& box) {
-    return fitTail(breakWideLines(message, box.fitsAcross), installerOutput, kShownOutputLines,
-                   kShownOutputCharacters, box);
+    const std::string shownMessage = withoutNulCharacters(message);
+    return fitTail(breakWideLines(shownMessage, box.fitsAcross), withoutNulCharacters(installerOutput),
+                   kShownOutputLines, kShownOutputCharacters, box);
 }
 
 void fatal(const std::string& message, std::string_view installerOutput) {

@@ -7,14 +7,15 @@
 
 extern const char* const kErrorBoxTitle;
 
-// Shows one modal message box with the setup program's title and `text` as
-// its body. A text that cannot be passed to Windows (it holds a NUL) leaves
-// the body empty.
+// Shows one modal message box with the setup program's title and `text`,
+// without its NUL characters, as its body.
 void messageBoxW(std::string_view text, unsigned flags);
 
 // The error box's body: `message`, then as much of the end of the
 // installer's output as fits in `box`, at most its last 40 lines and 1,200
-// characters (see fitTail); words too long for a line are broken.
+// characters (see fitTail); words too long for a line are broken. NUL
+// characters are dropped first (a helper that writes UTF-16 puts one after
+// every ASCII letter): the rest is what the box shows and measures.
 std::string errorBoxBody(std::string_view message, std::string_view installerOutput, const BoxFit& box);
 
 // Deletes the run's staged copy if there is one, gives back the one-run

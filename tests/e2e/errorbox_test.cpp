@@ -36,8 +36,8 @@ TEST(ErrorBox, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(shownBody("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 
-TEST(ErrorBox, TextHoldingNulIsShownWithoutBody) {
-    EXPECT_EQ(shownBody(std::string_view("first\0second", 12)), "");
+TEST(ErrorBox, TextHoldingNulIsShownWithoutIt) {
+    EXPECT_EQ(shownBody(std::string_view("first\0second\0", 14)), "firstsecond");
 }
 
 }  // namespace

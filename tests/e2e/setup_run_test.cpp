@@ -89,6 +89,21 @@ TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCo
     EXPECT_FALSE(fileExists(kProductFolder));
 }
 
+// A helper of the installer that writes UTF-16 gives a NUL byte after each
+// ASCII letter: without the NULs the box reads it as text.
+TEST_F(FakeInstallerRun, Utf16OutputIsShownAsTextBelowTheReasonAndExitStatus) {
+    ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "utf16");
+
+    const SetupOutcome run = runSetup(program, work.path());
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_TRUE(run.boxShown);
+    EXPECT_EQ(run.boxBody,
+              "The 2.2.0 installer reported an error:\n\nexit status 3\n\n"
+              "Cannot replace zekupdater.exe: the file is in use.");
+    EXPECT_TRUE(stagedCopies().empty());
+}
+
 // The Windows folder's Temp moved aside for a test and something else put
 // in its place; put back at the end of the scope.
 class WindowsTempReplaced {

@@ -114,9 +114,9 @@ TEST_F(FakeInstallerRun, FailureOnADesktopNoOneSeesEndsAtOnceWithAnErrorEvent) {
     RecordProperty("milliseconds", static_cast<int>(took));
 }
 
-// A NUL in the installer's output leaves the box without a body, but the
-// event keeps the reason and the exit status.
-TEST_F(FakeInstallerRun, NulInTheInstallersOutputLeavesTheReasonInTheEvent) {
+// A NUL in the installer's output is dropped from the event and the box
+// alike: both keep the reason, the exit status and the output.
+TEST_F(FakeInstallerRun, NulInTheInstallersOutputIsDroppedFromTheEventAndTheBox) {
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "nul");
     const WineDebugCapture eventLog(kEventLogChannels);
 
@@ -132,7 +132,7 @@ TEST_F(FakeInstallerRun, NulInTheInstallersOutputLeavesTheReasonInTheEvent) {
         << eventLog.printed();
     EXPECT_EQ(attended.exitCode, 1u);
     EXPECT_TRUE(attended.boxShown);
-    EXPECT_EQ(attended.boxBody, "");
+    EXPECT_EQ(attended.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\nbeforeafter");
 }
 
 // Memory ran out in an unattended run: through the catch in main, or

@@ -35,6 +35,9 @@
 //                  " the end", then end with exit code 3
 //   nul            write "before", a NUL byte and "after", then end with
 //                  exit code 3
+//   utf16          write the line of kUtf16Line as UTF-16LE, as a helper
+//                  that writes wide characters does (a NUL byte after each
+//                  ASCII letter), then end with exit code 3
 //   table:N        write a table of N rows of four tab-separated columns
 //                  (file, version, size, state; CR LF between rows), the
 //                  last row's state "the last row", then end with exit code 3
@@ -264,6 +267,19 @@ int writeLongWord(unsigned long length) {
     return writeOutput("a " + word + " the end") ? 3 : 98;
 }
 
+// The end-to-end tests look for the same line.
+constexpr const wchar_t* kUtf16Line = L"Cannot replace zekupdater.exe: the file is in use.";
+
+int writeUtf16Line() {
+    const std::wstring line = kUtf16Line;
+    std::string bytes;
+    for (const wchar_t unit : line) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return writeOutput(bytes) ? 3 : 98;
+}
+
 int writeTable(unsigned long rows) {
     std::string text;
     for (unsigned long row = 1; row <= rows; ++row) {
@@ -323,6 +339,7 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"progress:", 0) == 0) return writeProgress(std::wcstoul(behaviour.c_str() + 9, nullptr, 10));
     if (behaviour.rfind(L"word:", 0) == 0) return writeLongWord(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour == L"nul") return writeOutput(std::string("before\0after", 12)) ? 3 : 98;
+    if (behaviour == L"utf16") return writeUtf16Line();
     if (behaviour.rfind(L"table:", 0) == 0) return writeTable(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
     if (behaviour.rfind(L"tabs:", 0) == 0) return writeTabbedLine(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour.rfind(L"chatty:", 0) == 0) return installAndTalk(behaviour.substr(7));

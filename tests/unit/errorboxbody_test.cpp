@@ -36,6 +36,20 @@ TEST(ErrorBoxBody, KeepsAtMostTwelveHundredCharactersOfTheOutput) {
     EXPECT_EQ(errorBoxBody(kHead, std::string(1200, 'x'), unlimitedBox()), kHead + std::string(1200, 'x'));
 }
 
+// What a helper that writes UTF-16 gives for ASCII text: a NUL byte after
+// each letter.
+std::string asUtf16Bytes(const std::string& ascii) {
+    std::string bytes;
+    for (const char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// NULs are dropped before the bounds count: the 1,200 letters are kept whole.
+TEST(ErrorBoxBody, DropsNulCharactersBeforeTheBoundsCount) {
+    EXPECT_EQ(errorBoxBody(asUtf16Bytes("reason") + "\n\n", asUtf16Bytes(std::string(1200, 'x')), unlimitedBox()),
+              "reason\n\n" + std::string(1200, 'x'));
+}
+
 // A box whose lines take ten characters, a character for each byte, on a
 // screen of `rows` rows; text wraps at spaces as a box wraps it, and a word
 // longer than a line runs on past its end, as Wine's box lets it.

@@ -69,18 +69,34 @@ INSTANTIATE_TEST_SUITE_P(ShareAndDevice, CleanPath,
                                                      "\\\\server\\share\\b"},
                                            CleanCase{"//server/share//a/./b/", "\\\\server\\share\\a\\b"},
                                            CleanCase{"\\\\.\\C:\\a\\..\\b", "\\\\.\\C:\\b"},
-                                           CleanCase{"\\\\?\\C:\\a\\.\\b\\", "\\\\?\\C:\\a\\b"},
                                            CleanCase{"\\\\.\\pipe\\name", "\\\\.\\pipe\\name"},
-                                           // "?" is no server: ".." stays within the drive, the share.
-                                           CleanCase{"\\\\?\\C:\\..\\a", "\\\\?\\C:\\a"},
                                            CleanCase{"\\\\?\\C:\\", "\\\\?\\C:\\"},
-                                           CleanCase{"\\\\?\\UNC\\server\\share\\a\\..\\..\\b",
-                                                     "\\\\?\\UNC\\server\\share\\b"},
                                            CleanCase{"//?/unc/server/share/a/", "\\\\?\\unc\\server\\share\\a"},
                                            // No share name: not a volume, just repeated separators.
                                            CleanCase{"\\\\server", "\\server"},
                                            CleanCase{"\\\\server\\", "\\server"},
                                            CleanCase{"\\\\\\Prod\\", "\\Prod"}));
+
+// Windows passes a path that begins with \\?\ in backslashes to the file
+// system as it is: "." and ".." there are names, which it refuses. With a
+// slash in the prefix, Windows normalises the path; "?" is no server there,
+// so ".." stays within the drive or the share.
+INSTANTIATE_TEST_SUITE_P(
+    Verbatim, CleanPath,
+    ::testing::Values(CleanCase{"\\\\?\\C:\\Prod\\..\\x", "\\\\?\\C:\\Prod\\..\\x"},
+                      CleanCase{"\\\\?\\C:\\..\\a", "\\\\?\\C:\\..\\a"},
+                      CleanCase{"\\\\?\\C:\\a\\.\\b\\", "\\\\?\\C:\\a\\.\\b"},
+                      CleanCase{"\\\\?\\C:\\a\\\\..", "\\\\?\\C:\\a\\.."},
+                      CleanCase{"\\\\?\\C:.", "\\\\?\\C:."},
+                      CleanCase{"\\\\?\\UNC\\server\\share\\a\\..\\..\\b",
+                                "\\\\?\\UNC\\server\\share\\a\\..\\..\\b"},
+                      CleanCase{"//?/C:/Prod/../x", "\\\\?\\C:\\x"},
+                      CleanCase{"\\\\?/C:\\..\\a", "\\\\?\\C:\\a"},
+                      CleanCase{"\\\\?\\C:/Prod/../x", "\\\\?\\C:\\Prod\\..\\x"},
+                      CleanCase{"//?/UNC/server/share/a/../../b", "\\\\?\\UNC\\server\\share\\b"},
+                      // Without a device's name the prefix is no volume, and the path
+                      // a rooted one.
+                      CleanCase{"\\\\?\\\\x\\.\\y", "\\?\\x\\y"}));
 
 struct JoinCase {
     std::string folder;
@@ -119,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"\\\\.\\C:\\", "name", "\\\\.\\C:\\name"},
                       JoinCase{"\\\\?\\C:\\Prod", "name", "\\\\?\\C:\\Prod\\name"},
                       JoinCase{"\\\\?\\UNC\\server\\share", "name", "\\\\?\\UNC\\server\\share\\name"},
-                      JoinCase{"\\\\?\\UNC\\server\\share\\", "..\\name", "\\\\?\\UNC\\server\\share\\name"},
+                      // Nor are ".." and "." steps there.
+                      JoinCase{"\\\\?\\UNC\\server\\share\\", "..\\name", "\\\\?\\UNC\\server\\share\\..\\name"},
+                      JoinCase{"\\\\?\\C:\\Prod\\..\\x", "zekupdater.exe", "\\\\?\\C:\\Prod\\..\\x\\zekupdater.exe"},
                       // The name's leading separators are dropped after a folder's own, so
                       // they cannot turn the result into a share.
                       JoinCase{"\\", "\\server\\share", "\\server\\share"},
@@ -150,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"//server/share/dir/b.exe", "\\\\server\\share\\dir"},
                       FolderCase{"\\\\.\\C:\\b.exe", "\\\\.\\C:\\"},
                       FolderCase{"\\\\?\\C:\\b.exe", "\\\\?\\C:\\"},
+                      FolderCase{"\\\\?\\C:\\Prod\\..\\x\\b.exe", "\\\\?\\C:\\Prod\\..\\x"},
                       FolderCase{"\\\\?\\UNC\\server\\share\\b.exe", "\\\\?\\UNC\\server\\share\\"}));
 
 }  // namespace

@@ -133,9 +133,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"InvalidBytesAtTheEndsStay", " \xFF text \xFE ", "\xFF text \xFE"},
                       TrimCase{"CutOffWhiteSpaceStays", "\x80\x80x\xE3\x80", "\x80\x80x\xE3\x80"},
                       TrimCase{"StrayContinuationAfterWhiteSpaceStays", "x\xC2\x85\x85", "x\xC2\x85\x85"},
+                      TrimCase{"OnlyContinuationBytesStay", "\x85\x85", "\x85\x85"},
                       TrimCase{"LoneLeadByteBeforeWhiteSpaceStays", "x\xC2\xC2\xA0", "x\xC2"},
                       TrimCase{"NonAsciiTextStays", "\xC2\xA0\xE2\x82\xAC 5\xF0\x9F\x98\x80\n",
                                "\xE2\x82\xAC 5\xF0\x9F\x98\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PreviousCase {
+    const char* name;
+    std::string text;
+    std::size_t at;
+    std::size_t start;
+};
+
+void PrintTo(const PreviousCase& c, std::ostream* out) { *out << c.name; }
+
+class PreviousCharacterStart : public ::testing::TestWithParam<PreviousCase> {};
+
+TEST_P(PreviousCharacterStart, StepsBackOneCharacter) {
+    EXPECT_EQ(previousCharacterStart(GetParam().text, GetParam().at), GetParam().start);
+}
+
+// A continuation byte without its lead byte is a character of its own, also
+// at the text's start, where no lead byte can be before it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviousCharacterStart,
+    ::testing::Values(PreviousCase{"Ascii", "ab", 1, 0}, PreviousCase{"TwoBytes", "x\xC3\xBC", 3, 1},
+                      PreviousCase{"FourBytes", "\xF0\x9F\x98\x80", 4, 0},
+                      PreviousCase{"WithinTheText", "\xC3\xBCx", 2, 0},
+                      PreviousCase{"LoneContinuationByte", "\x80", 1, 0},
+                      PreviousCase{"ContinuationBytesAtTheStart", "\x80\x80\x80", 3, 2},
+                      PreviousCase{"MoreContinuationBytesThanASequenceHas", "\xF0\x80\x80\x80\x80", 5, 4},
+                      PreviousCase{"ContinuationByteAfterAscii", "a\x80", 2, 1},
+                      PreviousCase{"CutOffSequence", "x\xE2\x82", 3, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kEllipsis = "\xE2\x80\xA6";

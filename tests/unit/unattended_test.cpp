@@ -28,7 +28,7 @@ TEST(UnattendedRun, IsOneUnlessOnTheDesktopThatUsersSee) {
         {"a desktop of its own that no one switched to", {true, 1u, L"Packaging", L"Default"}, true},
         {"a desktop of its own while the input desktop cannot be opened", {true, 1u, L"Packaging", none}, true},
         {"the sign-in screen's desktop", {true, 1u, L"Winlogon", L"Winlogon"}, true},
-        {"the sign-in screen's desktop, named in other letter case", {true, 1u, L"winlogon", L"Default"}, true},
+        {"the sign-in screen's desktop, named in other letter case", {true, 1u, L"winlogon", L"winlogon"}, true},
         {"a desktop whose name cannot be read", {true, 1u, none, L"Default"}, true},
         {"a window station of its own in the user's session", {false, 1u, L"Default", L"Default"}, true},
         {"session 0, where services run", {true, 0u, L"Default", L"Default"}, true},
