@@ -30,12 +30,7 @@ void report(WORD type, DWORD eventId, std::string_view text) {
 }  // namespace
 
 std::wstring eventText(std::string_view text) {
-    std::string withoutNul;
-    withoutNul.reserve(text.size());
-    for (const char c : text) {
-        if (c != '\0') withoutNul += c;
-    }
-    std::wstring wide = toUtf16(withoutNul).value_or(std::wstring());
+    std::wstring wide = toUtf16(withoutNulCharacters(text)).value_or(std::wstring());
     if (wide.size() <= kLongestEventText) return wide;
 
     // One unit for the "…"; a cut never parts a surrogate pair.
