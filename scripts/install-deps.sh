@@ -3,12 +3,13 @@
 # as far as it is missing: the cross compiler, Wine with its 32-bit part,
 # GoogleTest's sources, CMake, Xvfb, Node.js with npm, Python's PE reader,
 # which checks the built program image, osslsigncode with openssl, which
-# sign a release, and clang with its runtime, which builds the fuzz targets.
+# sign a release, clang with its runtime, which builds the fuzz targets, and
+# gcovr, which reports what the suite runs of the program (scripts/coverage.sh).
 # It looks first and needs root only when something must be installed.
 set -eu
 
 packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile
-    osslsigncode openssl clang libclang-rt-14-dev"
+    osslsigncode openssl clang libclang-rt-14-dev gcovr"
 
 add_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
