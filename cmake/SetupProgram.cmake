@@ -56,7 +56,6 @@ function(zek_add_setup_program target)
     add_executable(${linked} WIN32 ${PROJECT_SOURCE_DIR}/main/main.cpp
         ${PROJECT_SOURCE_DIR}/main/terminatehandler.cpp "${object}" ${ARG_SOURCES})
     target_link_libraries(${linked} PRIVATE zek_program_manifest zek_setup)
-    target_compile_options(${linked} PRIVATE ${ZEK_COVERAGE_OPTIONS})
     set_target_properties(${linked} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}-linked")
     # No time stamp in the image: the same sources and installer give the
     # same bytes whenever they are built.

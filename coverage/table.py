@@ -28,7 +28,7 @@ def main(summary_file):
             for part in ("_covered", "_total"):
                 folders[folder][kind + part] += entry[kind + part]
     width = max([len(e["filename"]) for e in files] + [len("overall")]) + 1
-    header = f"{'':<{width}}" + "".join(f" {k + 's':>17}" for k in KINDS)
+    header = f"{'':<{width}}" + "".join(f" {k + ('es' if k == 'branch' else 's'):>17}" for k in KINDS)
     print(header)
     for entry in files:
         print(row(entry["filename"], entry, width))

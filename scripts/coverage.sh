@@ -37,9 +37,11 @@ rm -rf "$report"
 mkdir -p "$report"
 # Exception branches (a call that may throw, in practice when memory runs
 # out) are left out: the program throws nothing on purpose, and its run out
-# of memory is one path of its own, counted as lines.
+# of memory is one path of its own, counted as lines. The prefixes are not
+# searched: their drive Z: is the whole Unix file system.
 gcovr --root "$root" --object-directory "$build" "$build" \
     --gcov-executable i686-w64-mingw32-gcov \
+    --exclude-directories '.*/wineprefix[^/]*$' \
     --filter '(main|installer|installfolder|launch|platform|common)/' \
     --exclude-throw-branches --exclude-unreachable-branches \
     --html-details "$report/index.html" --html-title "ZEK Firmware Update Tool Setup: coverage of the tests" \
