@@ -4,12 +4,13 @@
 # GoogleTest's sources, CMake, Xvfb, Node.js with npm, Python's PE reader,
 # which checks the built program image, osslsigncode with openssl, which
 # sign a release, clang with its runtime, which builds the fuzz targets, and
-# clang-tidy, which checks the program's sources.
+# clang-tidy, which checks the program's sources, and gcovr, which reports
+# what the suite runs of the program (scripts/coverage.sh).
 # It looks first and needs root only when something must be installed.
 set -eu
 
 packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile
-    osslsigncode openssl clang libclang-rt-14-dev clang-tidy"
+    osslsigncode openssl clang libclang-rt-14-dev clang-tidy gcovr"
 
 add_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
