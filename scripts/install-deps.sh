@@ -7,7 +7,7 @@
 # It looks first and needs root only when something must be installed.
 set -eu
 
-packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile
+packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile python3-jsonschema
     osslsigncode openssl clang libclang-rt-14-dev"
 
 add_i386=false
