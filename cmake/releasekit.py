@@ -91,15 +91,20 @@ class Component:
 
 
 def gcc_terms(copyright_text):
-    """GCC's licensing terms and the GCC Runtime Library Exception, as GCC's
-    copyright file states them."""
-    start = copyright_text.find("GCC is Copyright")
-    end_heading = copyright_text.find("2. No Weakening of GCC Copyleft.")
-    end = copyright_text.find("\n\n", copyright_text.find("\n\n", end_heading) + 2) if end_heading >= 0 else -1
-    if start < 0 or end < 0:
-        raise Refused("the GCC copyright file no longer holds GCC's licensing terms and its runtime library "
-                      "exception where they were")
-    return copyright_text[start:end].strip("\n") + "\n"
+    """GCC's licensing terms, the list of its runtime libraries under the
+    GCC Runtime Library Exception, and the exception, as GCC's copyright
+    file states them."""
+    def between(start, end, after=0):
+        begin = copyright_text.find(start, after)
+        finish = copyright_text.find(end, begin) if begin >= 0 else -1
+        if finish < 0:
+            raise Refused("the GCC copyright file no longer holds %r where it was" % start)
+        return copyright_text[begin:finish].strip("\n"), finish
+
+    terms, _ = between("GCC is Copyright", "\nThe libbacktrace library")
+    exception, end = between("GCC RUNTIME LIBRARY EXCEPTION", "2. No Weakening of GCC Copyleft.")
+    weakening, _ = between("2. No Weakening of GCC Copyleft.", "\n\n\n", end)
+    return "%s\n\n%s\n\n%s\n" % (terms, exception, weakening)
 
 
 def dep5_paragraphs(copyright_text):
