@@ -131,8 +131,11 @@ function(zek_add_setup_program target)
     if(ARG_KIT)
         zek_release_kit_settings(${target} kit_settings)
         set(sums "${CMAKE_CURRENT_BINARY_DIR}/SHA256SUMS")
-        # SHA256SUMS comes first: it is the output that make looks at, and
-        # the set is whole whenever it is there.
+        set(kit_files "${program}" "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt"
+                      "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME}.cdx.json")
+        # SHA256SUMS comes first: it is the output that make looks at (and
+        # the one that a change of the rule deletes), and the set is whole
+        # whenever it is there.
         set(outputs "${sums}" ${outputs} "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt"
                     "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME}.cdx.json")
         set(kit --kit "${kit_settings}")
@@ -148,10 +151,11 @@ function(zek_add_setup_program target)
     add_custom_target(${target} ALL DEPENDS ${outputs})
     set_target_properties(${target} PROPERTIES ZEK_PROGRAM "${program}")
     if(ARG_KIT)
-        # A kit that lost a file, or one whose file changed, loses its
-        # SHA256SUMS before the build looks at it, and is made again.
+        # A kit without its SHA256SUMS, one that lost a file, or one whose
+        # file changed, is deleted, the program with it, before the build
+        # looks at it, and is made again.
         add_custom_target(${target}_kit_check
-            COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/releasekit.py check "${sums}" VERBATIM)
+            COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/releasekit.py check "${sums}" ${kit_files} VERBATIM)
         add_dependencies(${target} ${target}_kit_check)
     endif()
 endfunction()

@@ -15,9 +15,9 @@ old SHA256SUMS first and renames the new one last, so a SHA256SUMS always
 describes the files beside it: a set without one is incomplete, and the
 build makes it again (see "check" below).
 
-    releasekit.py check <SHA256SUMS>
-        removes SHA256SUMS unless every file it names is there with its hash,
-        so that the next build writes the whole set again.
+    releasekit.py check <SHA256SUMS> <program> <notices> <bill of materials>
+        removes SHA256SUMS and the other files unless every file it names is
+        there with its hash, so that the next build writes the whole set again.
 """
 import hashlib
 import json
@@ -293,10 +293,21 @@ def notices(product, program_file, installer_sha256, components):
 
 
 def tool(path, kind):
-    package, version = debian_package(path)
+    """A tool as the bill of materials names it: with its Debian package's
+    version, or, when no package holds it, the version it reports."""
+    try:
+        package, version = debian_package(path)
+    except Refused:
+        try:
+            done = subprocess.run((path, "--version"), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                  timeout=60)
+            found = re.search(r"\d+(\.\d+)+", done.stdout)
+        except (OSError, subprocess.TimeoutExpired):
+            found = None
+        return {"type": "application", "name": os.path.basename(path),
+                "version": found.group(0) if found else "unknown", "description": kind}
     return {"type": "application", "name": os.path.basename(path), "version": version,
-            "description": "%s (Debian package %s)" % (kind, package),
-            "purl": debian_purl(package, version)}
+            "description": "%s (Debian package %s)" % (kind, package), "purl": debian_purl(package, version)}
 
 
 def source_commit(source):
@@ -439,9 +450,11 @@ def kit_texts(settings, link_map, program_file, partial_program, installer_sha25
     return texts
 
 
-def check_set(sums_path):
-    """Removes SHA256SUMS unless each file it names is beside it with the
-    hash it gives: the set is then made again by the next build."""
+def check_set(sums_path, files):
+    """Unless SHA256SUMS is there and each file it names is beside it with
+    the hash it gives, removes it and the set's other files: what is left of
+    an incomplete set goes, also a program that a change of the build's
+    settings left behind, and the next build makes the whole set again."""
     folder = os.path.dirname(os.path.abspath(sums_path))
     try:
         with open(sums_path, encoding="ascii") as file:
@@ -450,16 +463,20 @@ def check_set(sums_path):
             len(entry) == 2 and os.path.exists(os.path.join(folder, entry[1])) and
             sha256_of(os.path.join(folder, entry[1])) == entry[0] for entry in entries)
     except FileNotFoundError:
-        return
+        whole = False
     except (OSError, ValueError):
         whole = False
     if not whole:
-        print("Release kit %s is incomplete or does not match its files: the build makes it again" % sums_path)
-        os.remove(sums_path)
+        left = [path for path in [sums_path] + files if os.path.exists(path)]
+        if left:
+            print("Release kit %s is incomplete or does not match its files: deleted %s, the build makes them "
+                  "again" % (sums_path, ", ".join(os.path.basename(path) for path in left)))
+        for path in left:
+            os.remove(path)
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] == ["check"] and len(sys.argv) == 3:
-        check_set(sys.argv[2])
+    if sys.argv[1:2] == ["check"] and len(sys.argv) == 6:
+        check_set(sys.argv[2], sys.argv[3:])
     else:
         sys.exit(__doc__)
