@@ -31,15 +31,45 @@ function(zek_make_path variable path)
     set(${variable} "${path}" PARENT_SCOPE)
 endfunction()
 
+# The settings of a release kit, in a file rewritten only when they change:
+# the names and versions that the kit gives, the source folder, whose commit
+# it names, and the compiler and linker, named as its tools.
+function(zek_release_kit_settings target result)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE linker
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT IS_ABSOLUTE "${linker}")
+        find_program(linker_path "${linker}" NO_CACHE REQUIRED)
+        set(linker "${linker_path}")
+    endif()
+    set(text [=[{
+  "product": "ZEK Firmware Update Tool Setup",
+  "product_version": "@PROJECT_VERSION@",
+  "installer_name": "ZEK Firmware Update Tool",
+  "installer_version": "2.2.0",
+  "maker": "ZEK",
+  "source": "@PROJECT_SOURCE_DIR@",
+  "compiler": "@CMAKE_CXX_COMPILER@",
+  "linker": "@linker@"
+}
+]=])
+    string(CONFIGURE "${text}" text @ONLY)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}-kit.json")
+    zek_write_if_changed("${file}" "${text}")
+    set(${result} "${file}" PARENT_SCOPE)
+endfunction()
+
 # zek_add_setup_program(<target> OUTPUT_NAME <name> PAYLOAD <installer>
 #                       [PAYLOAD_SHA256 <hash>] [PAYLOAD_TARGET <target>]
-#                       [SIGNED_AS <description>] [SOURCES <files...>])
+#                       [SIGNED_AS <description>] [SOURCES <files...>] [KIT])
 # Builds the setup program <name>.exe around the given installer file, which
 # must have the SHA-256 PAYLOAD_SHA256 when that is given. PAYLOAD_TARGET
 # names the target that builds the installer, when the build makes it.
 # SOURCES are linked in before the program's library, so they can stand in
 # for a part of it. With SIGNED_AS, the program is signed when the build has
-# a signing key (Signing.cmake), under that description.
+# a signing key (Signing.cmake), under that description. With KIT, the
+# release kit comes beside it (releasekit.py): THIRD-PARTY-NOTICES.txt,
+# <name>.cdx.json and SHA256SUMS, rewritten with the program; one program
+# with a kit in a folder.
 #
 # The link writes <name>-linked.exe. A separate step makes <name>.exe from
 # it: it reads the installer back out of the linked image and checks it,
@@ -49,7 +79,7 @@ endfunction()
 # previous one or none, which the next build makes again.
 # The target <target> builds <name>.exe, whose path is its property ZEK_PROGRAM.
 function(zek_add_setup_program target)
-    cmake_parse_arguments(ARG "" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET;SIGNED_AS" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "KIT" "OUTPUT_NAME;PAYLOAD;PAYLOAD_SHA256;PAYLOAD_TARGET;SIGNED_AS" "SOURCES" ${ARGN})
     set(copy "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.bin")
     set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.S")
     set(object "${CMAKE_CURRENT_BINARY_DIR}/${target}-installer.obj")
@@ -103,14 +133,32 @@ function(zek_add_setup_program target)
     if(NOT signing STREQUAL "unsigned")
         set(signing_comment " and signing")
     endif()
+    set(scripts ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py ${PROJECT_SOURCE_DIR}/cmake/checkembeddedinstaller.py
+                ${PROJECT_SOURCE_DIR}/cmake/signprogram.py ${PROJECT_SOURCE_DIR}/cmake/releasekit.py)
+    set(outputs "${program}" "${report}")
+    set(kit "")
+    if(ARG_KIT)
+        zek_release_kit_settings(${target} kit_settings)
+        set(sums "${CMAKE_CURRENT_BINARY_DIR}/SHA256SUMS")
+        set(kit_files "${program}" "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt"
+                      "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME}.cdx.json")
+        # SHA256SUMS comes first: it is the output that make looks at (and
+        # the one that a change of the rule deletes), and the set is whole
+        # whenever it is there.
+        set(outputs "${sums}" ${outputs} "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt"
+                    "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME}.cdx.json")
+        set(kit --kit "${kit_settings}")
+    endif()
     # The files that the signature depends on reach make through a
     # dependency file: one that changes makes the step run again, and so
     # does one that is gone, which the step then names as it deletes the
     # program (make itself would stop at a dependency it has no rule for).
+    # The rule names the step's first output, the one make builds it for.
     set(depfile_option "")
     if(signing_files)
         set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${target}-signing.d")
-        zek_make_path(rule "${program}")
+        list(GET outputs 0 first_output)
+        zek_make_path(rule "${first_output}")
         string(APPEND rule ":")
         foreach(file IN LISTS signing_files)
             zek_make_path(file "${file}")
@@ -119,16 +167,23 @@ function(zek_add_setup_program target)
         zek_write_if_changed("${depfile}" "${rule}\n")
         set(depfile_option DEPFILE "${depfile}")
     endif()
-    set(scripts ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py ${PROJECT_SOURCE_DIR}/cmake/checkembeddedinstaller.py
-                ${PROJECT_SOURCE_DIR}/cmake/signprogram.py)
     add_custom_command(
-        OUTPUT "${program}" "${report}"
+        OUTPUT ${outputs}
         COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/finishprogram.py $<TARGET_FILE:${linked}> ${map}
-                ${expected} ${checked_against} ${ARG_PAYLOAD} ${report} ${object} ${checked} ${program} ${signing}
-        DEPENDS ${linked} "${settings}" ${scripts}
+                ${expected} ${checked_against} ${ARG_PAYLOAD} ${report} ${object} ${checked} ${program} ${kit}
+                ${signing}
+        DEPENDS ${linked} "${settings}" ${scripts} ${kit_settings}
         ${depfile_option}
         COMMENT "Checking${signing_comment} ${ARG_OUTPUT_NAME}.exe"
         VERBATIM)
-    add_custom_target(${target} ALL DEPENDS "${program}")
+    add_custom_target(${target} ALL DEPENDS ${outputs})
     set_target_properties(${target} PROPERTIES ZEK_PROGRAM "${program}")
+    if(ARG_KIT)
+        # A kit without its SHA256SUMS, one that lost a file, or one whose
+        # file changed, is deleted, the program with it, before the build
+        # looks at it, and is made again.
+        add_custom_target(${target}_kit_check
+            COMMAND ${ZEK_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/releasekit.py check "${sums}" ${kit_files} VERBATIM)
+        add_dependencies(${target} ${target}_kit_check)
+    endif()
 endfunction()

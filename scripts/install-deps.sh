@@ -9,7 +9,7 @@
 # It looks first and needs root only when something must be installed.
 set -eu
 
-packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile
+packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile python3-jsonschema
     osslsigncode openssl clang libclang-rt-14-dev clang-tidy gcovr"
 
 add_i386=false
