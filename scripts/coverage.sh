@@ -11,15 +11,7 @@ cd "$root"
 build=$root/build/coverage-build
 report=$root/build/coverage
 
-stop_prefixes() {
-    tools/desktop.sh "$build/wineprefix-desktop" stop || true
-    for prefix in wineprefix wineprefix-nodesktop; do
-        tools/wine.sh "$build/$prefix" stop || true
-    done
-}
-trap stop_prefixes EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. scripts/suiteprefixes.sh
 
 scripts/install-deps.sh
 cmake --preset coverage

@@ -7,18 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=$root/build/test
 
-# Whatever ends the run (the end of the suite, a failure, Ctrl-C), leave no
-# wineserver of the test prefixes and no X display of the tests behind, so
-# that the next run starts afresh.
-stop_prefixes() {
-    tools/desktop.sh "$build/wineprefix-desktop" stop || true
-    for prefix in wineprefix wineprefix-nodesktop; do
-        tools/wine.sh "$build/$prefix" stop || true
-    done
-}
-trap stop_prefixes EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+. scripts/suiteprefixes.sh
 
 scripts/install-deps.sh
 cmake --preset test
