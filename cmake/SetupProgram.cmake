@@ -13,13 +13,21 @@ if(pefile_missing)
 endif()
 
 # Writes the file only when its content changes, so that it is newer than
-# what depends on it only then.
+# what depends on it only then. With [changed], sets that variable to
+# whether the file was there with other content.
 function(zek_write_if_changed path content)
+    set(changed FALSE)
     if(EXISTS "${path}")
         file(READ "${path}" before)
+        if(NOT "${before}" STREQUAL "${content}")
+            set(changed TRUE)
+        endif()
     endif()
-    if(NOT "${before}" STREQUAL "${content}")
+    if(NOT EXISTS "${path}" OR changed)
         file(WRITE "${path}" "${content}")
+    endif()
+    if(ARGC GREATER 2)
+        set(${ARGV2} ${changed} PARENT_SCOPE)
     endif()
 endfunction()
 
@@ -129,7 +137,7 @@ function(zek_add_setup_program target)
     # a file that is rewritten only then.
     set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}-signing.txt")
     string(JOIN "\n" settings_text ${signing})
-    zek_write_if_changed("${settings}" "${settings_text}\n")
+    zek_write_if_changed("${settings}" "${settings_text}\n" signing_changed)
     if(NOT signing STREQUAL "unsigned")
         set(signing_comment " and signing")
     endif()
@@ -148,6 +156,11 @@ function(zek_add_setup_program target)
         set(outputs "${sums}" ${outputs} "${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt"
                     "${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT_NAME}.cdx.json")
         set(kit --kit "${kit_settings}")
+    endif()
+    # A program made under other signing settings is never left under the
+    # final name for one of these: configuring deletes it and its kit.
+    if(signing_changed)
+        file(REMOVE ${outputs})
     endif()
     # The files that the signature depends on reach make through a
     # dependency file: one that changes makes the step run again, and so
