@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <ostream>
 #include <regex>
@@ -287,6 +288,79 @@ TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRes
     }
     EXPECT_FALSE(fileExists(copy)) << "the holder did not let go";
     EXPECT_TRUE(RemoveDirectoryW(toUtf16(folder)->c_str())) << "error " << GetLastError();
+}
+
+// The staged copy's path in a box that begins "Could not stage installer:
+// <step> <copy>: ", the copy in a staging folder in the Windows Temp; empty
+// when the box says otherwise.
+std::string stagedCopyInBox(const std::string& body, const std::string& step, const std::string& windowsTemp) {
+    std::smatch parts;
+    const std::regex box("Could not stage installer: " + step + " (" + quotedForRegex(windowsTemp) +
+                         "\\\\zek22_[0-9]{1,10}\\\\zek22_inner_[0-9]{1,10}\\.exe): [\\s\\S]*");
+    return std::regex_match(body, parts, box) ? parts[1].str() : "";
+}
+
+// The Windows Temp on a disk with less room than the staged copy needs (a
+// tmpfs that the test suite mounts, see CMakeLists.txt): the staging folder
+// is made and passes its checks, the copy's write fails, and neither is left.
+// The Windows Temp is a folder inside the tmpfs: Wine gives no final path
+// of any form for the root of a volume mounted below a drive's folder.
+TEST_F(FakeInstallerRun, FullDiskFailsStagingWithTheWriteErrorAndLeavesNothing) {
+    const char* mountPoint = std::getenv("ZEK_E2E_TEMP_TMPFS");
+    if (mountPoint == nullptr) GTEST_SKIP() << "ZEK_E2E_TEMP_TMPFS is not set: run this test through ctest";
+    const std::string disk = pathThroughDriveZ(mountPoint);
+    if (!fileExists(disk + "\\.mounted")) {
+        GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint << " (mounting it needs root)";
+    }
+    const std::string smallTemp = disk + "\\Temp";
+    removeTree(smallTemp);
+    ASSERT_TRUE(CreateDirectoryW(toUtf16(smallTemp)->c_str(), nullptr)) << "error " << GetLastError();
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+    const std::vector<std::string> listedBefore = deletionsAtRestart();
+    SetupOutcome run;
+    std::vector<std::string> left;
+    {
+        const WindowsTempReplaced replaced(windowsTemp);
+        ASSERT_TRUE(replaced.moved()) << "cannot move " << windowsTemp << " aside: " << GetLastError();
+        const ScopedUnixSymlink onTheSmallDisk(windowsTemp, smallTemp);
+        ASSERT_TRUE(onTheSmallDisk.made());
+        run = runSetup(program, work.path());
+        left = matchingNames(windowsTemp, "*");
+    }
+    removeTree(smallTemp);
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_TRUE(run.boxShown);
+    const std::string copy = stagedCopyInBox(run.boxBody, "write", windowsTemp);
+    ASSERT_FALSE(copy.empty()) << run.boxBody;
+    EXPECT_EQ(run.boxBody, "Could not stage installer: write " + copy + ": " + systemText(ERROR_DISK_FULL));
+    EXPECT_EQ(left.size(), 2u) << "the run left something in the Windows Temp";
+    EXPECT_EQ(deletionsAtRestart(), listedBefore);
+    EXPECT_FALSE(fileExists(kProductFolder));
+}
+
+// A virus scanner that opens the just written copy without sharing and keeps
+// it longer than the run waits for it (that copy of the program holds it for
+// three seconds): staging fails with the open error, and the copy and its
+// folder go once the scanner lets go.
+TEST_F(SetupRun, StagedCopyHeldPastTheWaitFailsStagingWithTheOpenErrorAndLeavesNothing) {
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+    const ScopedEnvironment scan("ZEK_SCANNED_COPY_MS", "3000");
+    const std::vector<std::string> listedBefore = deletionsAtRestart();
+
+    const DWORD start = GetTickCount();
+    const SetupOutcome run = runSetup(programFromEnvironment("ZEK_SCANNED_SETUP_PROGRAM"), work.path());
+    const DWORD took = GetTickCount() - start;
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_TRUE(run.boxShown);
+    const std::string copy = stagedCopyInBox(run.boxBody, "open", windowsTemp);
+    ASSERT_FALSE(copy.empty()) << run.boxBody;
+    EXPECT_EQ(run.boxBody, "Could not stage installer: open " + copy + ": " + systemText(ERROR_SHARING_VIOLATION));
+    EXPECT_GE(took, 2000u) << "the run did not wait for the scanner";
+    EXPECT_TRUE(stagedCopies().empty());
+    EXPECT_EQ(deletionsAtRestart(), listedBefore);
+    EXPECT_FALSE(fileExists(kProductFolder));
 }
 
 // How a program ends that a C++ exception ends, in practice memory running
