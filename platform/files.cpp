@@ -101,7 +101,8 @@ bool deleteCreatedFile(UniqueHandle& file, const std::string& path) {
 
 Result<std::string> finalPathName(HANDLE file, const std::string& path) {
     // Wine has no NT form for a volume mounted below a drive's folder; the
-    // form without a volume it has.
+    // form without a volume it has, below that volume's root (for the root
+    // itself it has neither).
     GrownBuffer<wchar_t> buffer;
     for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
         buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
