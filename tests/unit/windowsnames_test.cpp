@@ -14,6 +14,7 @@
 #include "platform/comautomation.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/protectedfolder.h"
 #include "platform/registry.h"
 
@@ -74,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         NameCall{"ClassFromProgId", [](const std::string& text) { return classFromProgId(text).error; },
                  static_cast<std::uint32_t>(E_INVALIDARG)},
         NameCall{"AllocateBstr", [](const std::string& text) { return allocateBstr(text).error; },
-                 static_cast<std::uint32_t>(E_INVALIDARG)}),
+                 static_cast<std::uint32_t>(E_INVALIDARG)},
+        NameCall{"StartDetached",
+                 [](const std::string& text) {
+                     const std::string application = kMissingFolder + text + ".exe";
+                     return startDetached(application, "\"" + application + "\"");
+                 },
+                 ERROR_INVALID_NAME}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextForWindows, ByteThatIsNoUtf8ComesBackAsTheReplacementCharacter) {
