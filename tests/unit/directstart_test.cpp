@@ -19,6 +19,7 @@
 #include "support/noleak.h"
 #include "support/proberecord.h"
 #include "support/scratch.h"
+#include "probeupdater.h"
 
 namespace {
 
@@ -60,11 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         QuotingCase{"", "\"\""}));
 
 TEST(DirectStart, StartsTheUpdaterWithoutWaitingOnTheNullDeviceInTheSetupsFolderAndEnvironment) {
-    const char* probe = std::getenv("ZEK_CHILD_PROBE");
-    ASSERT_NE(probe, nullptr) << "ZEK_CHILD_PROBE names the child probe; run this test through ctest";
     ScratchFolder install("zek direct start");
-    const std::string updater = install.file("zekupdater.exe");
-    ASSERT_TRUE(CopyFileW(wide(pathThroughDriveZ(probe)).c_str(), wide(updater).c_str(), TRUE));
+    const std::string updater = probeAsUpdater(install);
+    ASSERT_FALSE(updater.empty()) << "ZEK_CHILD_PROBE names the child probe, copied as the updater; run this test "
+                                     "through ctest";
     ScratchFolder setupFolder("zeksetupcwd");
     const std::string record = setupFolder.file("record.txt");
 

@@ -19,6 +19,7 @@
 #include "support/noleak.h"
 #include "support/proberecord.h"
 #include "support/scratch.h"
+#include "probeupdater.h"
 #include "uservariable.h"
 
 namespace {
@@ -26,11 +27,10 @@ namespace {
 std::wstring wide(const std::string& text) { return toUtf16(text).value(); }
 
 TEST(SessionUserStart, StartsTheUpdaterInItsFolderWithTheUsersEnvironmentAndNoHandleOfTheSetup) {
-    const char* probe = std::getenv("ZEK_CHILD_PROBE");
-    ASSERT_NE(probe, nullptr) << "ZEK_CHILD_PROBE names the child probe; run this test through ctest";
     ScratchFolder install("zek signed-in user");
-    const std::string updater = install.file("zekupdater.exe");
-    ASSERT_TRUE(CopyFileW(wide(pathThroughDriveZ(probe)).c_str(), wide(updater).c_str(), TRUE));
+    const std::string updater = probeAsUpdater(install);
+    ASSERT_FALSE(updater.empty()) << "ZEK_CHILD_PROBE names the child probe, copied as the updater; run this test "
+                                     "through ctest";
     ScratchFolder records("zekrecords");
     const std::string record = records.file("record.txt");
     // Only the user's environment names the record file.
@@ -65,11 +65,10 @@ TEST(SessionUserStart, StartsTheUpdaterInItsFolderWithTheUsersEnvironmentAndNoHa
 // The route a run as SYSTEM takes, called as the run calls it: the
 // updater's path quoted, at this process's session.
 TEST(SessionUserStart, SignedInUsersRouteStartsTheUpdaterQuotedInTheInstallFolder) {
-    const char* probe = std::getenv("ZEK_CHILD_PROBE");
-    ASSERT_NE(probe, nullptr) << "ZEK_CHILD_PROBE names the child probe; run this test through ctest";
     ScratchFolder install("zek signed-in route");
-    const std::string updater = install.file("zekupdater.exe");
-    ASSERT_TRUE(CopyFileW(wide(pathThroughDriveZ(probe)).c_str(), wide(updater).c_str(), TRUE));
+    const std::string updater = probeAsUpdater(install);
+    ASSERT_FALSE(updater.empty()) << "ZEK_CHILD_PROBE names the child probe, copied as the updater; run this test "
+                                     "through ctest";
     const std::string record = install.file("record.txt");
     const UserVariable recordTo(L"ZEK_PROBE_RECORD", record);
     ASSERT_TRUE(recordTo.set());

@@ -13,6 +13,7 @@
 #include "platform/handle.h"
 #include "support/proberecord.h"
 #include "support/scratch.h"
+#include "probeupdater.h"
 #include "uservariable.h"
 
 namespace {
@@ -57,13 +58,12 @@ DWORD runInJob(HANDLE job, const std::string& commandLine) {
 
 TEST_P(UpdaterInAJob, StartsAndOutlivesTheJobWhereTheJobAllowsIt) {
     const JobCase& c = GetParam();
-    const char* probe = std::getenv("ZEK_CHILD_PROBE");
     const char* starter = std::getenv("ZEK_UPDATER_STARTER");
-    ASSERT_NE(probe, nullptr) << "ZEK_CHILD_PROBE names the child probe; run this test through ctest";
     ASSERT_NE(starter, nullptr) << "ZEK_UPDATER_STARTER names the updater starter; run this test through ctest";
     ScratchFolder install("zek updater in a job");
-    const std::string updater = install.file("zekupdater.exe");
-    ASSERT_TRUE(CopyFileW(wide(pathThroughDriveZ(probe)).c_str(), wide(updater).c_str(), TRUE));
+    const std::string updater = probeAsUpdater(install);
+    ASSERT_FALSE(updater.empty()) << "ZEK_CHILD_PROBE names the child probe, copied as the updater; run this test "
+                                     "through ctest";
     const std::string record = install.file("record.txt");
     const std::string lived = install.file("lived on.txt");
     // The direct start passes this program's environment on, the signed-in
