@@ -311,12 +311,9 @@ TEST_F(FakeCompletion, ReadOnlyOptionsFileThatIsAlreadyRightIsLeftAsItIs) {
 // The test suite mounts a small tmpfs for this run (see CMakeLists.txt), which
 // Wine sees through drive Z:.
 TEST_F(FakeCompletion, OptionsFileOnAFullDiskShowsTheWriteErrorAndStartsNoUpdater) {
-    const char* mountPoint = std::getenv("ZEK_E2E_TMPFS");
-    if (mountPoint == nullptr) GTEST_SKIP() << "ZEK_E2E_TMPFS is not set: run this test through ctest";
-    const std::string disk = pathThroughDriveZ(mountPoint);
-    if (!fileExists(disk + "\\.mounted")) {
-        GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint << " (mounting it needs root)";
-    }
+    std::string why;
+    const std::string disk = mountedTmpfs("ZEK_E2E_TMPFS", why);
+    if (disk.empty()) GTEST_SKIP() << why;
     const std::string folder = disk + "\\product";
     const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER",
                                       "fill:" + folder + "|" + programFromEnvironment("ZEK_STANDIN_UPDATER"));

@@ -306,12 +306,9 @@ std::string stagedCopyInBox(const std::string& body, const std::string& step, co
 // The Windows Temp is a folder inside the tmpfs: Wine gives no final path
 // of any form for the root of a volume mounted below a drive's folder.
 TEST_F(FakeInstallerRun, FullDiskFailsStagingWithTheWriteErrorAndLeavesNothing) {
-    const char* mountPoint = std::getenv("ZEK_E2E_TEMP_TMPFS");
-    if (mountPoint == nullptr) GTEST_SKIP() << "ZEK_E2E_TEMP_TMPFS is not set: run this test through ctest";
-    const std::string disk = pathThroughDriveZ(mountPoint);
-    if (!fileExists(disk + "\\.mounted")) {
-        GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint << " (mounting it needs root)";
-    }
+    std::string why;
+    const std::string disk = mountedTmpfs("ZEK_E2E_TEMP_TMPFS", why);
+    if (disk.empty()) GTEST_SKIP() << why;
     const std::string smallTemp = disk + "\\Temp";
     removeTree(smallTemp);
     ASSERT_TRUE(CreateDirectoryW(toUtf16(smallTemp)->c_str(), nullptr)) << "error " << GetLastError();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "common/text.h"
 
@@ -113,4 +114,18 @@ std::string pathThroughDriveZ(const std::string& linuxPath) {
         if (c == '/') c = '\\';
     }
     return path;
+}
+
+std::string mountedTmpfs(const char* variable, std::string& why) {
+    const char* mountPoint = std::getenv(variable);
+    if (mountPoint == nullptr) {
+        why = std::string(variable) + " is not set: run this test through ctest";
+        return {};
+    }
+    const std::string folder = pathThroughDriveZ(mountPoint);
+    if (!fileExists(folder + "\\.mounted")) {
+        why = "no tmpfs is mounted at " + std::string(mountPoint) + " (mounting it needs root)";
+        return {};
+    }
+    return folder;
 }

@@ -44,3 +44,7 @@ void removeTree(const std::string& path);
 std::string programFolder();
 // A Linux path as a Windows program under Wine names it, through drive Z:.
 std::string pathThroughDriveZ(const std::string& linuxPath);
+// The small tmpfs that the suite mounts (as root) where the environment
+// variable `variable` says, as Wine sees it through drive Z:; empty, with
+// `why` saying why, when the variable is not set or nothing is mounted there.
+std::string mountedTmpfs(const char* variable, std::string& why);

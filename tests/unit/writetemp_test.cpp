@@ -269,13 +269,9 @@ class WriteTempFullDisk : public HandleNeutralTest {
 protected:
     void SetUp() override {
         HandleNeutralTest::SetUp();
-        const char* mountPoint = std::getenv("ZEK_UNIT_TMPFS");
-        if (mountPoint == nullptr) GTEST_SKIP() << "ZEK_UNIT_TMPFS is not set: run this test through ctest";
-        folder = pathThroughDriveZ(mountPoint);
-        if (!fileExists(folder + "\\.mounted")) {
-            GTEST_SKIP() << "no tmpfs is mounted at " << mountPoint
-                         << " (mounting it needs root; see the output of zek_unit_tmpfs_mount)";
-        }
+        std::string why;
+        folder = mountedTmpfs("ZEK_UNIT_TMPFS", why);
+        if (folder.empty()) GTEST_SKIP() << why << "; see the output of zek_unit_tmpfs_mount";
     }
 
     std::string folder;
