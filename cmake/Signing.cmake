@@ -65,7 +65,11 @@ function(zek_signing_arguments description arguments_var files_var)
             message(FATAL_ERROR "ZEK_SIGNING_PKCS11_KEY must name the key on the token (a PKCS#11 URI, "
                                 "\"pkcs11:object=...;type=private\").")
         endif()
-        set(key --pkcs11 "${ZEK_SIGNING_PKCS11_MODULE}" "${ZEK_SIGNING_PKCS11_KEY}" "${ZEK_SIGNING_CERTIFICATE}")
+        # The URI goes to the signing step in hexadecimal: its ";" (and
+        # "[", "]" or "\") would cut it up, or run it into the arguments
+        # after it, in the list of arguments that the build hands on.
+        string(HEX "${ZEK_SIGNING_PKCS11_KEY}" key_uri)
+        set(key --pkcs11 "${ZEK_SIGNING_PKCS11_MODULE}" ${key_uri} "${ZEK_SIGNING_CERTIFICATE}")
         set(key_files "${ZEK_SIGNING_CERTIFICATE}")
     endif()
     if(NOT ZEK_SIGNING_TIMEOUT MATCHES "^[1-9][0-9]*$")

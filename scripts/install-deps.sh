@@ -10,7 +10,7 @@
 set -eu
 
 packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile python3-jsonschema
-    osslsigncode openssl clang libclang-rt-14-dev clang-tidy gcovr"
+    osslsigncode openssl libengine-pkcs11-openssl softhsm2 pev clang libclang-rt-14-dev clang-tidy gcovr"
 
 add_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
