@@ -17,6 +17,7 @@ command line or in an environment while signing runs.
 """
 import glob
 import hashlib
+import json
 import os
 import shutil
 import signal
@@ -84,7 +85,7 @@ os.execv("%(tool)s", ["%(tool)s"] + arguments)
 
 
 def setUpModule():
-    global folder, keys, token, build, program, unsigned
+    global folder, keys, token, build, program, unsigned, unsigned_bom
     os.makedirs(SCRATCH, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="signed-release-", dir=SCRATCH)
     keys = signingkeys.Keys(os.path.join(folder))
@@ -102,6 +103,8 @@ def setUpModule():
     assert code == 0, output
     with open(program, "rb") as file:
         unsigned = file.read()
+    with open(program[:-len(".exe")] + ".cdx.json", encoding="utf-8") as file:
+        unsigned_bom = json.load(file)
 
 
 def tearDownModule():
@@ -196,6 +199,17 @@ class SignedRelease(unittest.TestCase):
         linked = program[:-len(".exe")] + "-linked.exe"
         self.assertEqual(stat.S_IMODE(os.stat(program).st_mode), stat.S_IMODE(os.stat(linked).st_mode))
         self.assertTrue(os.access(program, os.X_OK))
+
+        # The bill of materials describes the signed program, made with the
+        # signing tool.
+        with open(program[:-len(".exe")] + ".cdx.json", encoding="utf-8") as file:
+            bom = json.load(file)
+        signed = hashlib.sha256(self.program_bytes()).hexdigest()
+        self.assertEqual(bom["metadata"]["component"]["hashes"], [{"alg": "SHA-256", "content": signed}])
+        self.assertNotEqual(bom["serialNumber"], unsigned_bom["serialNumber"])
+        tools = {tool["name"]: tool for tool in bom["metadata"]["tools"]["components"]}
+        self.assertIn("osslsigncode", tools)
+        self.assertNotIn("osslsigncode", [tool["name"] for tool in unsigned_bom["metadata"]["tools"]["components"]])
 
     def test_still_installs_the_product_under_wine(self):
         code, output, _ = self.signed_build()
