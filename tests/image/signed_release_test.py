@@ -241,6 +241,8 @@ class SignedRelease(unittest.TestCase):
             with self.subTest(key_uri):
                 code, output, _ = self.signed_build(**self.token_settings(key_uri))
                 self.assertEqual(code, 0, output)
+                self.assertIn("Signing the setup program with the token's key %s (certificate %s)"
+                              % (key_uri, token.certificate), output)
                 self.assertNotIn(token.pin, output)
                 self.assert_signed()
 
