@@ -12,6 +12,24 @@ if(pefile_missing)
                         "checks the installer inside each setup program it builds: run scripts/install-deps.sh.")
 endif()
 
+# Stack cookies, as MSVC's /GS gives them: the target's code checks a guard
+# beside each return address of a function with a buffer on its stack.
+# Compiled only, never linked with: the link would add GCC's libssp, whose
+# static ADVAPI32 import the program does without; platform/stackguard.cpp
+# provides the guard and its failure.
+function(zek_protect_stack target)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+endfunction()
+
+# The image's hardening, as a compiler for Windows marks it: ASLR with its
+# relocations, DEP, and no SEH handlers (GCC unwinds with DWARF tables, so
+# the image registers none, and the loader may refuse any handler claimed in
+# it). With no time stamp in the image, the same sources give the same bytes.
+function(zek_harden_image target)
+    zek_protect_stack(${target})
+    target_link_options(${target} PRIVATE -Wl,--dynamicbase,--nxcompat,--no-seh,--no-insert-timestamp)
+endfunction()
+
 # Writes the file only when its content changes, so that it is newer than
 # what depends on it only then. With [changed], sets that variable to
 # whether the file was there with other content.
@@ -114,12 +132,11 @@ function(zek_add_setup_program target)
         ${PROJECT_SOURCE_DIR}/main/terminatehandler.cpp "${object}" ${ARG_SOURCES})
     target_link_libraries(${linked} PRIVATE zek_program_manifest zek_setup)
     set_target_properties(${linked} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}-linked")
-    # No time stamp in the image: the same sources and installer give the
-    # same bytes whenever they are built.
+    zek_harden_image(${linked})
     target_link_options(${linked} PRIVATE -s
         -Wl,--major-os-version,6,--minor-os-version,1
         -Wl,--major-subsystem-version,6,--minor-subsystem-version,1
-        -Wl,--dynamicbase,--nxcompat,--tsaware,--no-insert-timestamp -Wl,-Map=${map})
+        -Wl,--tsaware -Wl,-Map=${map})
 
     if(ARG_PAYLOAD_SHA256)
         set(expected "${ARG_PAYLOAD_SHA256}")

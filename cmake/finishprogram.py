@@ -13,7 +13,7 @@ makes it again.
                      unsigned
                    | --sign <description> --osslsigncode <path> --openssl <path>
                      --password-file <file> --timeout <seconds> [--timestamp <URL>]
-                     (--pkcs12 <key file> | --pkcs11 <module> <key URI> <certificate file>)
+                     (--pkcs12 <key file> | --pkcs11 <module> <key URI in hexadecimal> <certificate file>)
 
 With --kit it writes the release kit beside the program (releasekit.py):
 the notices, the bill of materials and SHA256SUMS, all three rewritten
@@ -72,7 +72,14 @@ def signing_settings(arguments):
     key = parser.add_mutually_exclusive_group(required=True)
     key.add_argument("--pkcs12", nargs=1)
     key.add_argument("--pkcs11", nargs=3)
-    return parser.parse_args(arguments)
+    settings = parser.parse_args(arguments)
+    if settings.pkcs11:
+        module, key_uri, certificate = settings.pkcs11
+        try:
+            settings.pkcs11 = [module, bytes.fromhex(key_uri).decode("utf-8"), certificate]
+        except ValueError:
+            parser.error("the key URI is not given in hexadecimal: " + key_uri)
+    return settings
 
 
 def settle(path, mode):

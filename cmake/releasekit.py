@@ -29,6 +29,7 @@ import textwrap
 import time
 import types
 import urllib.parse
+import uuid
 
 NOTICES = "THIRD-PARTY-NOTICES.txt"
 SUMS = "SHA256SUMS"
@@ -49,13 +50,25 @@ def sha256_of(path):
 
 # The link map
 
-def linked_files(link_map):
+def read_link_map(link_map):
     """The files of others whose code the link put into the image: each
     archive with the members it pulled in, each object it loaded whole (with
     no members). The program's own files, named relative to the build
-    folder, are left out."""
-    files = {}
+    folder, are left out. And the references that pulled each member in:
+    (file of the member, file that referred to it, None for the program's
+    own), for the files of others."""
+    files, references = {}, []
     in_members = False
+    member = None
+
+    def refers(text):
+        # "<file>(<member>) (<symbol>)" or "<object> (<symbol>)"; the
+        # whole-archive entries name no file.
+        match = re.match(r"([^\s(][^(]*?)(?:\([^()]+\))? \(", text)
+        if member and match:
+            referrer = match.group(1)
+            references.append((member, os.path.normpath(referrer) if os.path.isabs(referrer) else None))
+
     with open(link_map, encoding="utf-8", errors="replace") as file:
         for line in file:
             line = line.rstrip("\n")
@@ -66,14 +79,25 @@ def linked_files(link_map):
                                        line):
                 in_members = False
             if in_members:
-                match = re.match(r"([^\s(][^(]*)\(([^()]+)\)", line)
+                if line[:1].isspace():
+                    refers(line.strip())
+                    continue
+                match = re.match(r"([^\s(][^(]*)\(([^()]+)\)\s*(.*)", line)
+                member = None
                 if match and os.path.isabs(match.group(1)):
-                    files.setdefault(os.path.normpath(match.group(1)), set()).add(match.group(2))
+                    member = os.path.normpath(match.group(1))
+                    files.setdefault(member, set()).add(match.group(2))
+                if match and match.group(3):
+                    refers(match.group(3))
                 continue
             match = re.fullmatch(r"LOAD (/\S+\.o(bj)?)", line)
             if match:
                 files.setdefault(os.path.normpath(match.group(1)), set())
-    return files
+    return files, references
+
+
+def linked_files(link_map):
+    return read_link_map(link_map)[0]
 
 
 # The components
@@ -85,9 +109,12 @@ GCC_NOTE = ("It comes under the GNU General Public License, version 3 or later, 
 
 
 class Component:
-    def __init__(self, name, description, files, licence, note, text):
+    def __init__(self, name, description, files, licence, note, text, further=None):
         self.name, self.description, self.files = name, description, files
         self.licence, self.note, self.text = licence, note, text
+        # What else its notices give: a function of the compiler that gives
+        # the heading and the text.
+        self.further = further
 
 
 def gcc_terms(copyright_text):
@@ -105,6 +132,29 @@ def gcc_terms(copyright_text):
     exception, end = between("GCC RUNTIME LIBRARY EXCEPTION", "2. No Weakening of GCC Copyleft.")
     weakening, _ = between("2. No Weakening of GCC Copyleft.", "\n\n\n", end)
     return "%s\n\n%s\n\n%s\n" % (terms, exception, weakening)
+
+
+def stl_notices(compiler):
+    """The permission notices of Hewlett-Packard (1994) and Silicon Graphics
+    (1996) in libstdc++'s headers of the STL (bits/stl_vector.h,
+    bits/stl_algo.h and others), whose templates the program instantiates.
+    They ask to appear in supporting documentation, and Debian's copyright
+    file does not hold them: they are read from the compiler's own header."""
+    done = subprocess.run((compiler, "-x", "c++", "-M", "-"), input="#include <vector>\n", stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+    headers = [name for name in done.stdout.replace("\\\n", " ").split() if name.endswith("/bits/stl_vector.h")]
+    if done.returncode != 0 or not headers:
+        raise Refused("the compiler %s shows no bits/stl_vector.h of its libstdc++:\n%s" % (compiler, done.stderr))
+    header = os.path.normpath(headers[0])
+    with open(header, encoding="utf-8") as file:
+        text = file.read()
+    match = re.search(r"/\*\s*\n \*\s*\n( \* Copyright \(c\) 1994\n \* Hewlett-Packard Company\n.*?)\n \*/", text, re.S)
+    if not match or "Silicon Graphics Computer Systems, Inc." not in match.group(1):
+        raise Refused("%s no longer holds Hewlett-Packard's and Silicon Graphics' notices where it did" % header)
+    lines = [re.sub(r"^ \*( |$)", "", line) for line in match.group(1).split("\n")]
+    notice = re.sub(r"\n{3,}", "\n\n", "\n".join(lines)).strip("\n")
+    return ("Further notices, from %s and the other headers of the STL in libstdc++, whose templates are "
+            "compiled into the program:" % header, notice + "\n")
 
 
 def dep5_paragraphs(copyright_text):
@@ -151,7 +201,10 @@ def dep5_terms(prefixes, excluded=()):
 
 
 COMPONENTS = (
-    Component("libstdc++", "The GNU C++ standard library", r"libstdc\+\+\.a", GCC_EXCEPTION, GCC_NOTE, gcc_terms),
+    Component("libstdc++", "The GNU C++ standard library", r"libstdc\+\+\.a", GCC_EXCEPTION,
+              GCC_NOTE + " Its headers' templates compiled into the program carry the further notices of "
+              "Hewlett-Packard and Silicon Graphics, which ask to appear in supporting documentation.",
+              gcc_terms, stl_notices),
     Component("libgcc", "GCC's low-level runtime: start-up objects, arithmetic helpers, stack unwinding and "
               "thread-local storage emulation (libgcc, libgcc_eh)", r"libgcc\.a|libgcc_eh\.a|crtbegin\.o|crtend\.o",
               GCC_EXCEPTION, GCC_NOTE, gcc_terms),
@@ -210,6 +263,16 @@ def debian_purl(package, version):
     return "pkg:deb/debian/%s@%s" % (urllib.parse.quote(package, safe=""), urllib.parse.quote(version, safe=""))
 
 
+def package_supplier(package):
+    """The Debian package's maintainer, who supplied its files, as the bill
+    of materials names a supplier."""
+    maintainer = (dpkg_query("-W", "-f=${Maintainer}", package) or "").strip()
+    match = re.fullmatch(r"(.+?)\s*<([^<>\s]+)>", maintainer)
+    if not match:
+        raise Refused("the Debian package %s names no maintainer with an address: %r" % (package, maintainer))
+    return {"name": match.group(1), "contact": [{"name": match.group(1), "email": match.group(2)}]}
+
+
 def copyright_text(package):
     path = "/usr/share/doc/%s/copyright" % package
     try:
@@ -223,7 +286,7 @@ class Linked:
     """A component as linked into this program: its files and the package
     they came from."""
 
-    def __init__(self, component, package, version):
+    def __init__(self, component, package, version, compiler):
         self.component, self.package, self.version = component, package, version
         self.files = {}
         self.copyright, text = copyright_text(package)
@@ -231,24 +294,37 @@ class Linked:
             self.text = component.text(text)
         except Refused as error:
             raise Refused("%s: %s" % (self.copyright, error))
+        self.further = component.further(compiler) if component.further else None
+        self.supplier = package_supplier(package)
 
     def purl(self):
         return debian_purl(self.package, self.version)
 
 
-def linked_components(link_map):
+def linked_components(link_map, compiler):
+    """The components linked into the program, in the notices' order, and
+    what each depends on: the names of the components whose code the link
+    took for its code (None names the program itself)."""
+    files, references = read_link_map(link_map)
     found = {}
-    for path, members in sorted(linked_files(link_map).items()):
+    for path, members in sorted(files.items()):
         component = component_of(path, members)
         package, version = debian_package(path)
         if component.name not in found:
-            found[component.name] = Linked(component, package, version)
+            found[component.name] = Linked(component, package, version, compiler)
         linked = found[component.name]
         if (linked.package, linked.version) != (package, version):
             raise Refused("%s comes from %s %s, other files of %s from %s %s" % (
                 path, package, version, component.name, linked.package, linked.version))
         linked.files[path] = members
-    return [found[component.name] for component in COMPONENTS if component.name in found]
+    names = {path: component_of(path, members).name for path, members in files.items()}
+    # Objects loaded whole (the start-up code) the link put in for the program.
+    uses = {None: {names[path] for path, members in files.items() if not members}}
+    for member, referrer in references:
+        uses.setdefault(names.get(referrer), set()).add(names[member])
+    order = [component.name for component in COMPONENTS]
+    dependencies = {name: sorted(used - {name}, key=order.index) for name, used in uses.items()}
+    return [found[component.name] for component in COMPONENTS if component.name in found], dependencies
 
 
 # The kit's files
@@ -288,6 +364,10 @@ def notices(product, program_file, installer_sha256, components):
         body = [component.description + ". " + component.note, "",
                 "Licence text, from %s:" % linked.copyright, ""]
         body += [("    " + line).rstrip() for line in linked.text.rstrip("\n").split("\n")]
+        if linked.further:
+            heading, text = linked.further
+            body += [""] + textwrap.wrap(heading, 76) + [""]
+            body += [("    " + line).rstrip() for line in text.rstrip("\n").split("\n")]
         section(number, component.name, fields, body)
     return "\n".join(lines).rstrip("\n") + "\n"
 
@@ -306,12 +386,15 @@ def tool(path, kind):
             found = None
         return {"type": "application", "name": os.path.basename(path),
                 "version": found.group(0) if found else "unknown", "description": kind}
-    return {"type": "application", "name": os.path.basename(path), "version": version,
-            "description": "%s (Debian package %s)" % (kind, package), "purl": debian_purl(package, version)}
+    return {"type": "application", "supplier": package_supplier(package), "name": os.path.basename(path),
+            "version": version, "description": "%s (Debian package %s)" % (kind, package),
+            "purl": debian_purl(package, version)}
 
 
 def source_commit(source):
-    """The commit of the source folder when it is a git checkout of its own."""
+    """The commit of the source folder when it is a git checkout of its
+    own: its hash, its time (seconds since 1970) and whether the tree had
+    uncommitted changes."""
     def git(*arguments):
         try:
             done = subprocess.run(("git", "-C", source) + arguments, stdout=subprocess.PIPE,
@@ -322,48 +405,102 @@ def source_commit(source):
     top = git("rev-parse", "--show-toplevel")
     if not top or os.path.realpath(top) != os.path.realpath(source):
         return None
-    return git("rev-parse", "HEAD"), bool(git("status", "--porcelain", "--untracked-files=no"))
+    return (git("rev-parse", "HEAD"), int(git("log", "-1", "--format=%ct", "HEAD")),
+            bool(git("status", "--porcelain", "--untracked-files=no")))
 
 
-def timestamp():
+def timestamp(commit):
+    """The time the bill of materials gives: SOURCE_DATE_EPOCH when it is
+    set, else the source commit's, so that the same inputs give the same
+    bytes; none without either."""
     epoch = os.environ.get("SOURCE_DATE_EPOCH")
     if epoch is None:
-        return None
+        if not commit:
+            return None
+        epoch = str(commit[1])
     if not re.fullmatch(r"[0-9]+", epoch):
         raise Refused("SOURCE_DATE_EPOCH is no count of seconds: %r" % epoch)
     return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(epoch)))
 
 
-def bill_of_materials(product, program_file, program_sha256, installer_sha256, components, tools, commit):
-    main = {"type": "application", "bom-ref": "setup-program", "name": product.program_name,
+# The name-based serial numbers of the bills of materials are made in this
+# namespace of the kit's own, from the program's SHA-256: the same program
+# gives the same serial number.
+SERIAL_NAMESPACE = uuid.UUID("6f1b3c2e-52d4-4d0a-9a3e-2a8e61c4b7d5")
+
+
+def serial_number(program_sha256):
+    return "urn:uuid:%s" % uuid.uuid5(SERIAL_NAMESPACE, "sha256:" + program_sha256)
+
+
+def generic_purl(maker, name, version):
+    """A package URL of the maker's own for what no package registry holds."""
+    def part(text):
+        return urllib.parse.quote(re.sub(r"\s+", "-", text.strip().lower()), safe="")
+    return "pkg:generic/%s/%s@%s" % (part(maker), part(name), urllib.parse.quote(version, safe=""))
+
+
+def maker_licence(maker):
+    """The SPDX reference to the maker's own licence terms."""
+    return "LicenseRef-%s-Licence-Terms" % re.sub(r"[^A-Za-z0-9.]+", "-", maker).strip("-")
+
+
+def kit_tool(product):
+    """The kit's own generator, this file, as the bill of materials names it."""
+    return {"type": "application", "supplier": {"name": product.maker}, "name": os.path.basename(__file__),
+            "version": product.program_version,
+            "description": "The release kit's generator of the setup program's build",
+            "hashes": [{"alg": "SHA-256", "content": sha256_of(os.path.abspath(__file__))}]}
+
+
+def bill_of_materials(product, program_file, program_sha256, installer_sha256, components, dependencies, tools,
+                      commit):
+    maker = {"name": product.maker}
+    licence = [{"expression": maker_licence(product.maker)}]
+    main = {"type": "application", "bom-ref": "setup-program", "supplier": maker, "name": product.program_name,
             "version": product.program_version, "description": "The setup program %s" % program_file,
-            "hashes": [{"alg": "SHA-256", "content": program_sha256}]}
+            "hashes": [{"alg": "SHA-256", "content": program_sha256}], "licenses": licence,
+            "purl": generic_purl(product.maker, product.program_name, product.program_version)}
     if commit:
-        head, changed = commit
+        head, _, changed = commit
         main["properties"] = [{"name": "zek:source:commit", "value": head}]
         if changed:
             main["properties"].append({"name": "zek:source:uncommitted-changes", "value": "true"})
     metadata = {}
-    stamp = timestamp()
+    stamp = timestamp(commit)
     if stamp:
         metadata["timestamp"] = stamp
-    metadata["tools"] = {"components": tools}
+    metadata["tools"] = {"components": [kit_tool(product)] + tools}
+    metadata["authors"] = [{"name": "The release build of %s" % product.maker}]
     metadata["component"] = main
-    parts = [{"type": "application", "bom-ref": "installer", "publisher": product.maker,
+    metadata["manufacture"] = maker
+    metadata["supplier"] = maker
+    installer_purl = generic_purl(product.maker, product.installer_name, product.installer_version)
+    parts = [{"type": "application", "bom-ref": "installer", "supplier": maker, "publisher": product.maker,
               "name": product.installer_name, "version": product.installer_version,
               "description": "The product's installer, embedded as data",
-              "hashes": [{"alg": "SHA-256", "content": installer_sha256}],
-              "licenses": [{"license": {"name": "The licence terms of its maker, %s" % product.maker}}]}]
+              "hashes": [{"alg": "SHA-256", "content": installer_sha256}], "licenses": licence,
+              "purl": installer_purl + "?checksum=sha256:" + installer_sha256}]
+    references = {None: "setup-program"}
     for linked in components:
-        parts.append({"type": "library", "bom-ref": "component:" + linked.component.name,
+        references[linked.component.name] = "component:" + linked.component.name
+        parts.append({"type": "library", "bom-ref": references[linked.component.name], "supplier": linked.supplier,
                       "name": linked.component.name, "version": linked.version,
                       "description": linked.component.description,
                       "licenses": [{"expression": linked.component.licence}], "purl": linked.purl(),
                       "properties": [{"name": "zek:linked-from", "value": path}
                                      for path in sorted(linked.files)]})
-    bom = {"bomFormat": "CycloneDX", "specVersion": "1.5", "version": 1, "metadata": metadata,
-           "components": parts,
-           "dependencies": [{"ref": "setup-program", "dependsOn": [part["bom-ref"] for part in parts]}]}
+    # Every component has its entry, the leaves an empty one; the program
+    # depends on the installer and on what the link took for its own code.
+    graph = [{"ref": "setup-program",
+              "dependsOn": ["installer"] + [references[name] for name in dependencies.get(None, [])]},
+             {"ref": "installer", "dependsOn": []}]
+    for linked in components:
+        graph.append({"ref": references[linked.component.name],
+                      "dependsOn": [references[name] for name in dependencies.get(linked.component.name, [])]})
+    bom = {"bomFormat": "CycloneDX", "specVersion": "1.5", "serialNumber": serial_number(program_sha256),
+           "version": 1, "metadata": metadata, "components": parts, "dependencies": graph,
+           "compositions": [{"aggregate": "complete", "assemblies": ["setup-program"]}]}
     return json.dumps(bom, indent=2, ensure_ascii=False) + "\n"
 
 
@@ -440,13 +577,13 @@ def kit_texts(settings, link_map, program_file, partial_program, installer_sha25
     """The notices and the bill of materials for the partial program."""
     product = Product(settings.product, settings.product_version, settings.installer_name,
                       settings.installer_version, settings.maker)
-    components = linked_components(link_map)
+    components, dependencies = linked_components(link_map, settings.compiler)
     tools = [tool(settings.compiler, "compiler"), tool(settings.linker, "linker")]
     if signing_tool:
         tools.append(tool(signing_tool, "signing tool"))
     texts = (notices(product, program_file, installer_sha256, components),
              bill_of_materials(product, program_file, sha256_of(partial_program), installer_sha256, components,
-                               tools, source_commit(settings.source)))
+                               dependencies, tools, source_commit(settings.source)))
     return texts
 
 

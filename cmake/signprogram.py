@@ -11,6 +11,7 @@ program byte for byte, and the timestamp is there when one was asked for.
 """
 import datetime
 import os
+import re
 import subprocess
 from contextlib import contextmanager
 
@@ -121,6 +122,18 @@ def check_for_code_signing(openssl, certificate):
             raise Refused("the certificate %s %s: %s" % (words, dates[name], subject))
 
 
+def signing_time():
+    """The signing time to give osslsigncode: SOURCE_DATE_EPOCH when it is
+    set, so that two signed builds of the same inputs are the same bytes;
+    otherwise none, and osslsigncode writes the time it signs at."""
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    if epoch is None:
+        return []
+    if not re.fullmatch(r"[0-9]+", epoch):
+        raise Refused("SOURCE_DATE_EPOCH is no count of seconds: %r" % epoch)
+    return ["-time", epoch]
+
+
 def sign(settings, program, checked, signed, stripped):
     """Signs the program file, whose checked bytes are given, into the file
     signed, and checks it; stripped is a file of its own for the check."""
@@ -142,7 +155,7 @@ def sign(settings, program, checked, signed, stripped):
     timestamp_url = settings.timestamp
     with password_pipe(password) as pipe:
         command = [settings.osslsigncode, "sign", *key, "-readpass", "/dev/fd/%d" % pipe, "-h", "sha256",
-                   "-n", settings.sign]
+                   "-n", settings.sign, *signing_time()]
         if timestamp_url:
             command += ["-ts", timestamp_url]
         code, output = run(command + ["-in", program, "-out", signed], settings.timeout,
@@ -152,6 +165,12 @@ def sign(settings, program, checked, signed, stripped):
     if code != 0 or not os.path.isfile(signed):
         if "Wrong password" in text:
             raise Refused("wrong password or PIN (ZEK_SIGNING_PASSWORD_FILE)\n" + text)
+        if settings.pkcs11 and ("PIN incorrect" in text or "Login failed" in text):
+            raise Refused("the token refused the PIN in ZEK_SIGNING_PASSWORD_FILE (osslsigncode: Login failed)\n"
+                          + text)
+        if "Failed to find and load 'pkcs11' engine" in text:
+            raise Refused("OpenSSL's PKCS#11 engine is missing (Debian's libengine-pkcs11-openssl; "
+                          "scripts/install-deps.sh installs it)\n" + text)
         if timestamp_url and ("timestamp" in text.lower() or "TSA" in text or "curl" in text.lower()):
             raise Refused("the timestamp service %s gave no timestamp\n%s" % (timestamp_url, text))
         raise Refused("osslsigncode could not sign it\n" + text)

@@ -3,14 +3,17 @@
 # as far as it is missing: the cross compiler, Wine with its 32-bit part,
 # GoogleTest's sources, CMake, Xvfb, Node.js with npm, Python's PE reader,
 # which checks the built program image, osslsigncode with openssl, which
-# sign a release, clang with its runtime, which builds the fuzz targets, and
+# sign a release, OpenSSL's PKCS#11 engine, through which osslsigncode signs
+# with a key on a token, SoftHSM, the software token of the signing tests,
+# pev, which reads the image's hardening marks, clang with its runtime,
+# which builds the fuzz targets, and
 # clang-tidy, which checks the program's sources, and gcovr, which reports
 # what the suite runs of the program (scripts/coverage.sh).
 # It looks first and needs root only when something must be installed.
 set -eu
 
 packages="g++-mingw-w64-i686 wine wine32:i386 wine64 googletest cmake make xvfb python3-pefile python3-jsonschema
-    osslsigncode openssl clang libclang-rt-14-dev clang-tidy gcovr"
+    osslsigncode openssl libengine-pkcs11-openssl softhsm2 pev clang libclang-rt-14-dev clang-tidy gcovr"
 
 add_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true

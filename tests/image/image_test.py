@@ -7,6 +7,7 @@ the header, the imported DLLs and the one resource, the application manifest.
 The setup program carries no signature, unless "signed" is given: then it
 carries one Authenticode signature, at the end of the file.
 """
+import os
 import struct
 import sys
 import unittest
@@ -103,6 +104,21 @@ class Header(unittest.TestCase):
         self.assertFalse(self.image.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED)
         self.assertGreater(data_directory(self.image, "IMAGE_DIRECTORY_ENTRY_BASERELOC").Size, 0)
         self.assertTrue(getattr(self.image, "DIRECTORY_ENTRY_BASERELOC", []))
+
+    def test_registers_no_seh_handlers_and_checks_stack_cookies_of_its_own(self):
+        # GCC unwinds with DWARF tables: the image claims no SEH handlers, so
+        # the loader may refuse any handler that an overwritten stack names.
+        self.assertTrue(self.image.OPTIONAL_HEADER.IMAGE_DLLCHARACTERISTICS_NO_SEH)
+        load_config = getattr(self.image, "DIRECTORY_ENTRY_LOAD_CONFIG", None)
+        self.assertFalse(load_config and load_config.struct.SEHandlerCount)
+        # The stripped image keeps no names: the link map beside it shows the
+        # stack protector's guard and failure, the program's own, not libssp's.
+        link_map = os.path.join(os.path.dirname(SETUP_PROGRAM), "zek_setup_program.map")
+        with open(link_map, encoding="utf-8", errors="replace") as file:
+            text = file.read()
+        for symbol in ("__stack_chk_fail", "__stack_chk_guard"):
+            self.assertRegex(text, r"\(stackguard\.cpp\.obj\)\n\s+0x[0-9a-f]+\s+%s\n" % symbol)
+        self.assertNotIn("libssp", text)
 
     def test_carries_a_signature_only_when_signed_and_no_time_stamp(self):
         security = data_directory(self.image, "IMAGE_DIRECTORY_ENTRY_SECURITY")

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """The release kit beside a release build: the notices name the components
-whose code the link map shows in the image, and no others; the bill of
-materials validates against the CycloneDX 1.5 schema, gives the hashes of
-the files, and two builds give the same bytes; sha256sum -c passes on
-SHA256SUMS, and fails for a changed program, which the next build makes
-again; a build killed while it writes the kit leaves the old set or none.
+whose code the link map shows in the image, and no others, with their
+licence texts and the further notices of libstdc++'s headers; the bill of
+materials passes the CycloneDX 1.5 schema and its strict validator, gives
+the hashes of the files and the elements that scanners ask for, and two
+builds give the same bytes; sha256sum -c passes on SHA256SUMS, and fails for
+a changed program, which the next build makes again; a build killed while it
+writes the kit leaves the old set or none; a build around the stand-in has
+no kit.
 
     release_kit_test.py <cmake> <source folder> <an installer-like .exe> <scratch folder> <schema folder>
+                        <node_modules folder with the strict validator> <stand-in build folder, or ->
 
 The builds are made in folders under the scratch folder, removed afterwards.
 """
@@ -25,7 +29,8 @@ from unittest import mock
 
 import jsonschema
 
-CMAKE, SOURCE, SAMPLE_PAYLOAD, SCRATCH, SCHEMAS = sys.argv[1:6]
+CMAKE, SOURCE, SAMPLE_PAYLOAD, SCRATCH, SCHEMAS, NODE_MODULES, STANDIN_BUILD = sys.argv[1:8]
+STRICT_VALIDATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "strictvalidate.js")
 sys.path.insert(0, os.path.join(SOURCE, "cmake"))
 import releasekit  # noqa: E402
 
@@ -136,8 +141,58 @@ class Notices(unittest.TestCase):
         self.assertIn("Lockless Inc.", sections["winpthreads"][1])
         self.assertIn("License: ZPL-2.1", sections["MinGW-w64 runtime"][1])
 
+    def test_give_the_licence_texts_that_their_files_name(self):
+        """Each licence that a Files paragraph names only by its name has
+        its text in the same section, in a paragraph of its own."""
+        with open(os.path.join(build, NOTICES), encoding="utf-8") as file:
+            sections = notice_sections(file.read())
+        for heading in ("winpthreads", "MinGW-w64 runtime", "MinGW-w64 libuuid"):
+            with self.subTest(component=heading):
+                body = sections[heading][1]
+                paragraphs = [paragraph for paragraph in re.split(r"\n[ \t]*\n", body) if "    " in paragraph]
+                named = set()
+                texts = {}
+                for paragraph in paragraphs:
+                    match = re.search(r"^    License: (.+)$((?:\n     .*)*)", paragraph, re.M)
+                    if not match:
+                        continue
+                    if "    Files:" in paragraph and not match.group(2):
+                        named.update(re.split(r"\s+(?:and|or)\s+", match.group(1).strip()))
+                    if match.group(2).strip():
+                        texts[match.group(1).strip()] = " ".join(match.group(2).split())
+                self.assertTrue(named)
+                self.assertEqual(sorted(name for name in named if name not in texts and name != "public-domain"), [])
+        words = " ".join(sections["winpthreads"][1].split())
+        self.assertIn("Permission is hereby granted, free of charge, to any person obtaining", words)  # expat (MIT)
+        self.assertIn("Neither the name of", words)  # BSD-3-clause
+        self.assertIn("Redistribution and use in source and binary forms", words)
+
+    def test_give_the_further_notices_of_libstdcxx_headers(self):
+        with open(os.path.join(build, NOTICES), encoding="utf-8") as file:
+            body = " ".join(notice_sections(file.read())["libstdc++"][1].split())
+        for maker, year in (("Hewlett-Packard Company", "1994"), ("Silicon Graphics Computer Systems, Inc.", "1996")):
+            self.assertIn("Copyright (c) %s %s Permission to use, copy, modify, distribute and sell this software"
+                          % (year, maker), body)
+        self.assertEqual(body.count("permission notice appear in supporting documentation"), 2)
+
+    def test_a_linked_file_that_no_component_describes_fails_the_kit(self):
+        link_map = os.path.join(folder, "unknown.map")
+        with open(link_map, "w", encoding="utf-8") as file:
+            file.write("Archive member included to satisfy reference by file (symbol)\n\n"
+                       "/usr/lib/gcc/i686-w64-mingw32/12-posix/libquadmath.a(sqrtq.o)\n"
+                       "                              libzek_setup.a(text.cpp.obj) (sqrtq)\n\n"
+                       "Discarded input sections\n")
+        with self.assertRaises(releasekit.Refused) as refused:
+            releasekit.linked_components(link_map, "/usr/bin/i686-w64-mingw32-g++-posix")
+        self.assertIn("libquadmath.a is linked into the program (sqrtq.o), but no component of the notices "
+                      "describes it", str(refused.exception))
+
 
 class BillOfMaterials(unittest.TestCase):
+    def strictly_valid(self, path):
+        code, output = run("node", STRICT_VALIDATOR, NODE_MODULES, path)
+        self.assertEqual((code, output.strip()), (0, "valid"))
+
     def validate(self, path):
         with open(path, encoding="utf-8") as file:
             bom = json.load(file)
@@ -157,8 +212,8 @@ class BillOfMaterials(unittest.TestCase):
 
     def test_validates_and_gives_the_files_hashes_the_components_and_the_tools(self):
         bom = self.validate(os.path.join(build, BOM))
+        self.strictly_valid(os.path.join(build, BOM))
         self.assertEqual((bom["bomFormat"], bom["specVersion"]), ("CycloneDX", "1.5"))
-        self.assertNotIn("timestamp", bom["metadata"])
         main = bom["metadata"]["component"]
         self.assertEqual(main["version"], "2.2.1")
         self.assertEqual(main["hashes"], [{"alg": "SHA-256", "content": sha256(os.path.join(build, PROGRAM))}])
@@ -174,11 +229,86 @@ class BillOfMaterials(unittest.TestCase):
             self.assertEqual(library["purl"], "pkg:deb/debian/%s@%s" % (package.replace("+", "%2B"),
                                                                          version.replace("+", "%2B")))
         self.assertEqual([library["name"] for library in libraries], list(sections)[1:])
-        tools = [tool["name"] for tool in bom["metadata"]["tools"]["components"]]
-        self.assertEqual(tools, ["i686-w64-mingw32-g++-posix", "i686-w64-mingw32-ld"])
-        commit = subprocess.run(("git", "-C", SOURCE, "rev-parse", "HEAD"), stdout=subprocess.PIPE, text=True)
+        tools = bom["metadata"]["tools"]["components"]
+        self.assertEqual([tool["name"] for tool in tools],
+                         ["releasekit.py", "i686-w64-mingw32-g++-posix", "i686-w64-mingw32-ld"])
+        self.assertEqual(tools[0]["hashes"], [{"alg": "SHA-256",
+                                               "content": sha256(os.path.join(SOURCE, "cmake", "releasekit.py"))}])
+        commit = subprocess.run(("git", "-C", SOURCE, "log", "-1", "--format=%H %ct"), stdout=subprocess.PIPE,
+                                text=True)
         if commit.returncode == 0:
-            self.assertEqual(main["properties"][0], {"name": "zek:source:commit", "value": commit.stdout.strip()})
+            head, seconds = commit.stdout.split()
+            self.assertEqual(main["properties"][0], {"name": "zek:source:commit", "value": head})
+            # Without SOURCE_DATE_EPOCH, the commit's time.
+            self.assertEqual(bom["metadata"]["timestamp"],
+                             time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(seconds))))
+
+    def test_gives_the_elements_that_scanners_ask_for(self):
+        """A serial number made from the program, the author, supplier and
+        maker, a supplier and an identifier for every component, a
+        dependency entry for each, SPDX licences only, and a complete
+        assembly."""
+        bom = self.validate(os.path.join(build, BOM))
+        serial = bom["serialNumber"]
+        self.assertRegex(serial, r"^urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+        self.assertEqual(serial, releasekit.serial_number(sha256(os.path.join(build, PROGRAM))))
+        self.assertNotEqual(serial, releasekit.serial_number(pinned))
+        metadata = bom["metadata"]
+        self.assertEqual(metadata["authors"], [{"name": "The release build of ZEK"}])
+        self.assertEqual((metadata["supplier"], metadata["manufacture"]), ({"name": "ZEK"}, {"name": "ZEK"}))
+        main, (installer, *libraries) = metadata["component"], bom["components"]
+        for component in [main, installer]:
+            self.assertEqual(component["supplier"], {"name": "ZEK"})
+            self.assertEqual(component["licenses"], [{"expression": "LicenseRef-ZEK-Licence-Terms"}])
+        self.assertEqual(main["purl"], "pkg:generic/zek/zek-firmware-update-tool-setup@2.2.1")
+        self.assertEqual(installer["purl"], "pkg:generic/zek/zek-firmware-update-tool@2.2.0?checksum=sha256:" + pinned)
+        for library in libraries:
+            with self.subTest(component=library["name"]):
+                package = re.match(r"pkg:deb/debian/([^@]+)@", library["purl"]).group(1).replace("%2B", "+")
+                maintainer = subprocess.run(("dpkg-query", "-W", "-f=${Maintainer}", package),
+                                            stdout=subprocess.PIPE, text=True).stdout
+                self.assertEqual("%s <%s>" % (library["supplier"]["name"], library["supplier"]["contact"][0]["email"]),
+                                 maintainer)
+        for component in [main] + bom["components"] + metadata["tools"]["components"]:
+            self.assertIn("supplier", component, component["name"])
+            for licence in component.get("licenses", []):
+                self.assertEqual(list(licence), ["expression"], component["name"])
+
+        references = [component["bom-ref"] for component in [main] + bom["components"]]
+        entries = {entry["ref"]: entry["dependsOn"] for entry in bom["dependencies"]}
+        self.assertEqual(sorted(entries), sorted(references))
+        self.assertTrue(all(set(depends) <= set(references) for depends in entries.values()))
+        self.assertEqual(entries["installer"], [])
+        self.assertEqual(entries["component:MinGW-w64 libuuid"], [])
+        self.assertIn("installer", entries["setup-program"])
+        # libstdc++'s exceptions unwind with libgcc's unwinder.
+        self.assertIn("component:libgcc", entries["component:libstdc++"])
+        self.assertEqual(bom["compositions"], [{"aggregate": "complete", "assemblies": ["setup-program"]}])
+
+    def test_marks_a_build_from_changed_sources(self):
+        """The flag comes from the source folder's git status: a checkout
+        with a changed file gives it, a clean one does not."""
+        sources = tempfile.mkdtemp(prefix="sources-", dir=folder)
+        for arguments in (("init", "-q"), ("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q",
+                                            "--allow-empty", "-m", "sources")):
+            subprocess.run(("git", "-C", sources) + arguments, check=True)
+        with open(os.path.join(sources, "main.cpp"), "w", encoding="ascii") as file:
+            file.write("int main() {}\n")
+        subprocess.run(("git", "-C", sources, "add", "main.cpp"), check=True)
+        subprocess.run(("git", "-C", sources, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-m", "m"),
+                       check=True)
+        product = releasekit.Product("Setup", "2.2.1", "Installer", "2.2.0", "ZEK")
+
+        def flags():
+            text = releasekit.bill_of_materials(product, PROGRAM, "ab" * 32, "cd" * 32, [], {}, [],
+                                                releasekit.source_commit(sources))
+            return [prop for prop in json.loads(text)["metadata"]["component"]["properties"]
+                    if prop["name"] == "zek:source:uncommitted-changes"]
+
+        self.assertEqual(flags(), [])
+        with open(os.path.join(sources, "main.cpp"), "a", encoding="ascii") as file:
+            file.write("// changed\n")
+        self.assertEqual(flags(), [{"name": "zek:source:uncommitted-changes", "value": "true"}])
 
     def test_two_builds_give_the_same_bytes_and_only_a_given_time_stamp(self):
         release_build(second)
@@ -190,6 +320,13 @@ class BillOfMaterials(unittest.TestCase):
         bom = self.validate(os.path.join(second, BOM))
         self.assertEqual(bom["metadata"]["timestamp"], "2026-01-01T00:00:00Z")
         self.assertEqual(check_sums(second)[0], 0)
+
+
+class StandIn(unittest.TestCase):
+    @unittest.skipIf(STANDIN_BUILD == "-", "the test build embeds a given installer")
+    def test_a_build_around_the_stand_in_has_no_kit(self):
+        self.assertTrue(os.path.exists(os.path.join(STANDIN_BUILD, PROGRAM)))
+        self.assertEqual([name for name in KIT[1:] if os.path.exists(os.path.join(STANDIN_BUILD, name))], [])
 
 
 class Checksums(unittest.TestCase):

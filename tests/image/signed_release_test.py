@@ -17,6 +17,7 @@ command line or in an environment while signing runs.
 """
 import glob
 import hashlib
+import json
 import os
 import shutil
 import signal
@@ -34,8 +35,9 @@ import signingkeys
  BOX_READER) = sys.argv[1:11]
 IMAGE_TEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "image_test.py")
 PROGRAM = "ZEKFirmwareUpdateTool-2.2.1-Setup.exe"
-SIGNING = ("ZEK_SIGNING_PKCS12", "ZEK_SIGNING_PASSWORD_FILE", "ZEK_SIGNING_TIMESTAMP_URL", "ZEK_SIGNING_TIMEOUT",
-           "ZEK_OSSLSIGNCODE", "ZEK_OPENSSL")
+SIGNING = ("ZEK_SIGNING_PKCS12", "ZEK_SIGNING_PKCS11_MODULE", "ZEK_SIGNING_PKCS11_KEY", "ZEK_SIGNING_CERTIFICATE",
+           "ZEK_SIGNING_PASSWORD_FILE", "ZEK_SIGNING_TIMESTAMP_URL", "ZEK_SIGNING_TIMEOUT", "ZEK_OSSLSIGNCODE",
+           "ZEK_OPENSSL")
 OSSLSIGNCODE = shutil.which("osslsigncode")
 OPENSSL = shutil.which("openssl")
 
@@ -83,10 +85,13 @@ os.execv("%(tool)s", ["%(tool)s"] + arguments)
 
 
 def setUpModule():
-    global folder, keys, build, program, unsigned
+    global folder, keys, token, build, program, unsigned, unsigned_bom
     os.makedirs(SCRATCH, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="signed-release-", dir=SCRATCH)
     keys = signingkeys.Keys(os.path.join(folder))
+    token = signingkeys.Token(keys)
+    # The builds' signing tools find the token of the test's own.
+    os.environ["SOFTHSM2_CONF"] = token.config
     build = os.path.join(folder, "release")
     program = os.path.join(build, PROGRAM)
     with open(INSTALLER, "rb") as file:
@@ -98,6 +103,8 @@ def setUpModule():
     assert code == 0, output
     with open(program, "rb") as file:
         unsigned = file.read()
+    with open(program[:-len(".exe")] + ".cdx.json", encoding="utf-8") as file:
+        unsigned_bom = json.load(file)
 
 
 def tearDownModule():
@@ -152,11 +159,29 @@ class SignedRelease(unittest.TestCase):
 
     def assert_unsigned_underneath(self):
         removed = os.path.join(folder, "signature-removed.exe")
-        code, output = run("osslsigncode", "remove-signature", "-in", program, "-out", removed)
+        # Removed however the check ends: osslsigncode overwrites no file, and
+        # one left behind would fail every later check.
+        try:
+            code, output = run("osslsigncode", "remove-signature", "-in", program, "-out", removed)
+            self.assertEqual(code, 0, output)
+            with open(removed, "rb") as file:
+                self.assertTrue(file.read() == unsigned, "without its signature it is not the unsigned build")
+        finally:
+            if os.path.exists(removed):
+                os.remove(removed)
+
+    def token_settings(self, key_uri):
+        return {"ZEK_SIGNING_PKCS12": "", "ZEK_SIGNING_PKCS11_MODULE": signingkeys.SOFTHSM_MODULE,
+                "ZEK_SIGNING_PKCS11_KEY": key_uri, "ZEK_SIGNING_CERTIFICATE": token.certificate,
+                "ZEK_SIGNING_PASSWORD_FILE": token.pin_file}
+
+    def rebuilt_program(self, **environment):
+        """The program made again from the same linked program, the build
+        run with this environment."""
+        os.utime(program[:-len(".exe")] + "-linked.exe")
+        code, output = run(*build_command(), env=dict(os.environ, **environment))
         self.assertEqual(code, 0, output)
-        with open(removed, "rb") as file:
-            self.assertTrue(file.read() == unsigned, "without its signature it is not the unsigned build")
-        os.remove(removed)
+        return self.program_bytes()
 
     def test_verifies_against_its_ca_and_is_the_unsigned_build_underneath(self):
         code, output, _ = self.signed_build()
@@ -174,6 +199,17 @@ class SignedRelease(unittest.TestCase):
         linked = program[:-len(".exe")] + "-linked.exe"
         self.assertEqual(stat.S_IMODE(os.stat(program).st_mode), stat.S_IMODE(os.stat(linked).st_mode))
         self.assertTrue(os.access(program, os.X_OK))
+
+        # The bill of materials describes the signed program, made with the
+        # signing tool.
+        with open(program[:-len(".exe")] + ".cdx.json", encoding="utf-8") as file:
+            bom = json.load(file)
+        signed = hashlib.sha256(self.program_bytes()).hexdigest()
+        self.assertEqual(bom["metadata"]["component"]["hashes"], [{"alg": "SHA-256", "content": signed}])
+        self.assertNotEqual(bom["serialNumber"], unsigned_bom["serialNumber"])
+        tools = {tool["name"]: tool for tool in bom["metadata"]["tools"]["components"]}
+        self.assertIn("osslsigncode", tools)
+        self.assertNotIn("osslsigncode", [tool["name"] for tool in unsigned_bom["metadata"]["tools"]["components"]])
 
     def test_still_installs_the_product_under_wine(self):
         code, output, _ = self.signed_build()
@@ -196,6 +232,41 @@ class SignedRelease(unittest.TestCase):
         self.assertIn("Timestamp Server Signature verification: ok", output)
         self.assertIn("Subject: /CN=Throwaway timestamping", output)
         self.assert_unsigned_underneath()
+
+    def test_signs_with_a_key_on_a_token(self):
+        """The key's URI as the release page writes it, and a full one: each
+        whole, its ";" included, reaches the signing tool."""
+        for key_uri in ("pkcs11:object=%s;type=private" % token.KEY,
+                        "pkcs11:token=%s;object=%s;type=private" % (token.LABEL, token.KEY)):
+            with self.subTest(key_uri):
+                code, output, _ = self.signed_build(**self.token_settings(key_uri))
+                self.assertEqual(code, 0, output)
+                self.assertIn("Signing the setup program with the token's key %s (certificate %s)"
+                              % (key_uri, token.certificate), output)
+                self.assertNotIn(token.pin, output)
+                self.assert_signed()
+
+        settings = dict(self.token_settings("pkcs11:object=%s;type=private" % token.KEY),
+                        ZEK_SIGNING_PASSWORD_FILE=token.wrong_pin_file)
+        code, output, _ = self.signed_build(**settings)
+        self.assertNotEqual(code, 0, output)
+        self.assertIn("the token refused the PIN in ZEK_SIGNING_PASSWORD_FILE", output)
+        self.assertFalse(os.path.exists(program), "a program was left under the final name")
+
+    def test_two_signed_builds_are_the_same_bytes_with_source_date_epoch(self):
+        code, output, _ = self.signed_build()
+        self.assertEqual(code, 0, output)
+        first = self.rebuilt_program(SOURCE_DATE_EPOCH="1767225600")
+        time.sleep(1.1)  # a signing time of "now" would differ
+        self.assertEqual(self.rebuilt_program(SOURCE_DATE_EPOCH="1767225600"), first)
+        code, output = run("osslsigncode", "verify", "-CAfile", keys.path("ca.pem"), "-in", program)
+        self.assertIn("Signing time: Jan  1 00:00:00 2026 GMT", output)
+        self.assert_unsigned_underneath()
+
+        os.utime(program[:-len(".exe")] + "-linked.exe")
+        code, output = run(*build_command(), env=dict(os.environ, SOURCE_DATE_EPOCH="2026-01-01"))
+        self.assertNotEqual(code, 0, output)
+        self.assertIn("SOURCE_DATE_EPOCH is no count of seconds: '2026-01-01'", output)
 
     def test_bad_input_fails_naming_the_cause_and_leaves_no_program(self):
         wrong_password = keys.path("wrong-password")

@@ -133,3 +133,35 @@ class TimestampService:
             self.server.server_close()
         else:
             self.socket.close()
+
+
+SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
+
+
+class Token:
+    """A software token (SoftHSM) in the keys' folder, labelled "zek", that
+    holds the code-signing key as "signkey"; its PIN is in the file pin,
+    a wrong one in wrong-pin. SoftHSM finds it through SOFTHSM2_CONF, which
+    the caller sets to config for the processes that use it."""
+
+    LABEL, KEY = "zek", "signkey"
+
+    def __init__(self, keys):
+        self.config = keys.path("softhsm2.conf")
+        tokens = keys.path("tokens")
+        os.makedirs(tokens)
+        with open(self.config, "w", encoding="ascii") as file:
+            file.write("directories.tokendir = %s\nobjectstore.backend = file\n" % tokens)
+        self.pin = str(secrets.randbelow(10 ** 8)).rjust(8, "0")
+        self.pin_file, self.wrong_pin_file = keys.path("pin"), keys.path("wrong-pin")
+        for path, pin in ((self.pin_file, self.pin), (self.wrong_pin_file, "x" + self.pin)):
+            with open(path, "w", encoding="ascii") as file:
+                file.write(pin + "\n")
+        environment = dict(os.environ, SOFTHSM2_CONF=self.config)
+        openssl("pkcs8", "-topk8", "-nocrypt", "-in", keys.path("code_signing.key"), "-out", keys.path("token.key"))
+        for arguments in (("--init-token", "--free", "--label", self.LABEL, "--so-pin", "so-" + self.pin),
+                          ("--import", keys.path("token.key"), "--token", self.LABEL, "--label", self.KEY,
+                           "--id", "01")):
+            subprocess.run(("softhsm2-util",) + arguments + ("--pin", self.pin), check=True, env=environment,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.certificate = keys.path("code_signing.pem")
