@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "platform/handle.h"
+#include "common/keptoutput.h"
 #include "platform/process.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
@@ -172,7 +173,8 @@ TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsOnlyItsLast64KiB) {
     const SIZE_T after = peakWorkingSet();
 
     ASSERT_TRUE(status);
-    const std::string kept = std::string(kKeptOutputBytes - 3, 'x') + "end";
+    // One line without a line end: its end, below the mark of the cut.
+    const std::string kept = "\u2026\n" + std::string(kKeptOutputBytes - 3, 'x') + "end";
     EXPECT_EQ(status->text.size(), std::string("exit status 8\n\n").size() + kept.size());
     EXPECT_TRUE(status->text == "exit status 8\n\n" + kept) << "the kept end differs";
     EXPECT_TRUE(installerOutput(*status) == kept) << "the output after the reason differs";
