@@ -171,3 +171,8 @@ Status startDetached(const std::string& application, const std::string& commandL
     if (child.error && child.error->code == ERROR_ACCESS_DENIED) child = start(0);
     return child.error;
 }
+
+bool processInJob() {
+    BOOL inJob = FALSE;
+    return !IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || inJob != FALSE;
+}

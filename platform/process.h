@@ -28,6 +28,13 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application, const 
 // Starts `application` with `commandLine` exactly as given and does not wait
 // for it. Its standard handles are the null device. It is created out of
 // this program's job (CREATE_BREAKAWAY_FROM_JOB), so that a job that ends
-// its processes with this program leaves it running; in a job that allows
-// no breakaway, in it.
+// its processes with this program leaves it running. A job that allows no
+// breakaway refuses that with "access denied", and it is created again, in
+// the job. Of nested jobs it leaves, without an error, this program's own
+// job and each one above it up to the first that allows no breakaway, and
+// stays in that one and those above it.
 Status startDetached(const std::string& application, const std::string& commandLine);
+
+// Whether this process runs in a job (IsProcessInJob), as a management
+// agent's or a packaging tool's; true when that cannot be told.
+bool processInJob();
