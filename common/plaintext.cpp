@@ -63,11 +63,12 @@ std::string plainText(std::string_view utf8) {
                 continue;
             }
         }
+        // A byte that is not valid UTF-8 decodes as U+FFFD, and is written as
+        // one: kept as it was, two such bytes around a sequence taken out
+        // would join into a character, a C1 control or an override among them.
         const Decoded character = decodeAt(utf8, at);
-        // An invalid byte decodes as U+FFFD of one byte; a real U+FFFD takes three.
-        if (character.length == 1 && character.codePoint == 0xFFFD) {
-            out += utf8[at];
-        } else if (isShown(character.codePoint)) {
+        const bool invalid = character.length == 1 && character.codePoint == 0xFFFD;
+        if (!invalid && isShown(character.codePoint)) {
             out.append(utf8.substr(at, character.length));
         } else {
             out += kReplacementUtf8;

@@ -11,5 +11,6 @@
 // whole sequence among them, DEL and the C1 controls U+0080 to U+009F) and
 // the bidirectional embeddings, overrides and isolates (U+202A to U+202E,
 // U+2066 to U+2069), which would make the text after them read backwards,
-// each become U+FFFD. Bytes that are not valid UTF-8 stay as they are.
+// each become U+FFFD, and so does each byte that is not valid UTF-8 (as a
+// window would show it anyway).
 std::string plainText(std::string_view utf8);

@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         // NULs between NULs, or a single byte: no wide characters.
         OutputCase{"NulsThatAreNotUtf16AreDropped", std::string("a\0\0\0b\0", 6), "ab"},
         OutputCase{"OneByte", "x", "x"},
-        OutputCase{"NotUtf8StaysAsItIs", "a \xFF\xC3", "a \xFF\xC3"},
+        OutputCase{"NotUtf8", "a \xFF\xC3", "a " + kReplacement + kReplacement},
+        // Taking a sequence out does not join the bytes around it into U+009B or U+202E.
+        OutputCase{"StrayBytesAroundASequence", "\xC2\x1B[m\x9B \xE2\x80\x1B]0;t\x07\xAE",
+                   kReplacement + kReplacement + " " + kReplacement + kReplacement + kReplacement},
         OutputCase{"ControlSequences", "\x1B[1;31mred\x1B[0m and \x1B[?25lplain\x1B[2K", "red and plain"},
         OutputCase{"CommandSequencesEndedByBellOrTerminator",
                    "\x1B]0;title\x07" "a \x1B]8;;https://example.com\x1B\\link\x1B]8;;\x1B\\ b", "a link b"},
