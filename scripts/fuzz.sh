@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets of the portable code in common/ (paths, text
-# conversion, the box text, the installer's output kept and shown) natively with clang's libFuzzer, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, into build/fuzz, and runs
+# conversion, the box text, the installer's output kept and shown) natively
+# with clang's libFuzzer, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, into build/fuzz, and runs
 # each for SECONDS seconds (20 unless given) from its seed corpus in
 # tests/fuzz/corpus. A target's assertions are properties of the code; a
 # crash, a sanitizer's report or a property that does not hold is a
