@@ -6,16 +6,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-struct Decoded {
-    char32_t codePoint;
-    std::size_t length;  // bytes taken; an invalid byte takes one
-};
-
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Decodes the UTF-8 sequence at `at`. Overlong forms, surrogates, values
-// above U+10FFFF and cut-off sequences are invalid: the first byte alone
-// then counts as one invalid byte.
+}  // namespace
+
 Decoded decodeAt(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80) return {lead, 1};
@@ -68,6 +62,8 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 bool isWhiteSpace(char32_t cp) {
     switch (cp) {

@@ -29,3 +29,18 @@ std::size_t previousCharacterStart(std::string_view utf8, std::size_t at);
 
 // The number of characters, each invalid byte counting as one.
 std::size_t characterCount(std::string_view utf8);
+
+// One character of a UTF-8 text.
+struct Decoded {
+    char32_t codePoint;  // U+FFFD for a byte that is not part of valid UTF-8
+    std::size_t length;  // bytes taken; an invalid byte takes one
+};
+
+// Decodes the UTF-8 sequence at `at`. Overlong forms, surrogates, values
+// above U+10FFFF and cut-off sequences are invalid: the first byte alone
+// then counts as one invalid byte.
+Decoded decodeAt(std::string_view utf8, std::size_t at);
+
+// Appends the UTF-8 form of `codePoint`, which is no surrogate and at most
+// U+10FFFF.
+void appendUtf8(std::string& out, char32_t codePoint);

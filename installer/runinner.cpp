@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/plaintext.h"
 #include "common/text.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -25,6 +26,13 @@ std::string innerCommandLine(const std::string& path) {
     return "\"" + path + "\" " + kSilentSwitches;
 }
 
+std::string shownOutput(std::string_view keptOutput) {
+    // Trimmed before and after its controls are taken out: white space that
+    // is a control (a form feed) and white space behind an escape sequence
+    // (a colour reset after the last line) both go.
+    return trimSpace(plainText(trimSpace(keptOutput)));
+}
+
 Status runInner(const std::string& path, const std::string& temporaryFolder) {
     const std::wstring environment = ownEnvironmentWith({{"TMP", temporaryFolder}, {"TEMP", temporaryFolder}});
     auto ran = runCapturingOutput(path, innerCommandLine(path), environment);
@@ -38,7 +46,7 @@ Status runInner(const std::string& path, const std::string& temporaryFolder) {
     } else {
         return std::nullopt;
     }
-    std::string text = reason.text + "\n\n" + trimSpace(output);
+    std::string text = reason.text + "\n\n" + shownOutput(output);
     return wrapError(std::move(text), std::move(reason));
 }
 

@@ -12,12 +12,16 @@ std::string exitStatusText(std::uint32_t exitCode);
 // The installer's command line: the quoted path and the silent switches.
 std::string innerCommandLine(const std::string& path);
 
+// The installer's output as a failure shows it: the text that the process
+// runner kept of it, trimmed, with its controls taken out (see plainText).
+std::string shownOutput(std::string_view keptOutput);
+
 // Runs the staged installer silently and waits for it and its output, in
 // this program's environment but with TMP and TEMP naming `temporaryFolder`,
 // where the installer unpacks what it runs next. On a
 // failed start or an exit code other than 0 the error's text is the reason,
-// two line feeds and the installer's trimmed output (the end of it that the
-// process runner keeps); it wraps the reason.
+// two line feeds and shownOutput of what the process runner kept of the
+// installer's output (see KeptOutput); it wraps the reason.
 Status runInner(const std::string& path, const std::string& temporaryFolder);
 
 // The installer's output in a failure of runInner: its text after the

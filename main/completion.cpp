@@ -8,6 +8,7 @@
 #include "main/eventreport.h"
 #include "main/unattended.h"
 #include "main/updaterstart.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void completeSetup() {
             reportUpdaterNotStartedEvent(installFolder);
             return;
         }
-        startUpdater(installFolder, ownRunUsers());
+        startUpdater(installFolder, runUsers(), processInJob());
     } catch (...) {
     }
 }

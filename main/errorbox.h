@@ -14,8 +14,9 @@ void messageBoxW(std::string_view text, unsigned flags);
 // The error box's body: `message`, then as much of the end of the
 // installer's output as fits in `box`, at most its last 40 lines and 1,200
 // characters (see fitTail); words too long for a line are broken. NUL
-// characters are dropped first (a helper that writes UTF-16 puts one after
-// every ASCII letter): the rest is what the box shows and measures.
+// characters, which would end the box's text, are dropped first: the rest is
+// what the box shows and measures. The installer's output comes as runInner
+// gives it, decoded and without its controls.
 std::string errorBoxBody(std::string_view message, std::string_view installerOutput, const BoxFit& box);
 
 // Deletes the run's staged copy if there is one, gives back the one-run

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "common/commandline.h"
 #include "common/paths.h"
@@ -12,6 +13,7 @@
 #include "main/directstart.h"
 #include "main/eventreport.h"
 #include "platform/processtoken.h"
+#include "platform/sessionuser.h"
 #include "platform/windowstation.h"
 
 namespace {
@@ -31,9 +33,15 @@ const UpdaterStartRoutes& ownUpdaterStartRoutes() {
     return routes;
 }
 
-RunUsers ownRunUsers() {
-    const auto session = processSessionId();
-    return {processTokenUser(), session ? sessionUserSid(*session) : std::vector<unsigned char>{}};
+const RunUserLookups& ownRunUserLookups() {
+    static const RunUserLookups lookups{processTokenUser, desktopShellUser};
+    return lookups;
+}
+
+RunUsers runUsers(const RunUserLookups& lookups) {
+    std::vector<unsigned char> token = lookups.token();
+    if (isLocalSystem(token)) return {std::move(token), {}};
+    return {std::move(token), lookups.desktop()};
 }
 
 bool isLocalSystem(const std::vector<unsigned char>& sid) {
@@ -47,7 +55,8 @@ bool isLocalSystem(const std::vector<unsigned char>& sid) {
            read.SubAuthority[0] == SECURITY_LOCAL_SYSTEM_RID;
 }
 
-void startUpdater(const std::string& installFolder, const RunUsers& users, const UpdaterStartRoutes& routes) {
+void startUpdater(const std::string& installFolder, const RunUsers& users, bool inJob,
+                  const UpdaterStartRoutes& routes) {
     const std::string updater = joinPath(installFolder, updaterName);
     // A service account's run on a user's desktop (a remote tool's "run as
     // SYSTEM, interactively"): the desktop's shell is another account's, and
@@ -61,14 +70,16 @@ void startUpdater(const std::string& installFolder, const RunUsers& users, const
     // The setup's own rights on another user's desktop would hand that user
     // an administrator's updater, and with it an administrator's file
     // dialogs: only the desktop's shell, which starts it as its own user.
-    const bool desktopIsTheRunsUser = !users.token.empty() && users.token == users.signedIn;
+    // Two users that cannot be told are not the same user.
+    const bool desktopIsTheRunsUser = !users.token.empty() && users.token == users.desktop;
     if (!desktopIsTheRunsUser) {
         static_cast<void>(routes.desktopShell(updater));
         return;
     }
     // When no shell takes the start, the setup program starts the updater
-    // itself.
+    // itself. "Shell.Application" starts it from within this process, in
+    // this process's job, which a management agent may end with its run.
     if (!routes.desktopShell(updater)) return;
-    if (!routes.shellApplication(updater)) return;
+    if (!inJob && !routes.shellApplication(updater)) return;
     routes.direct(updater);
 }

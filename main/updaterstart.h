@@ -35,12 +35,23 @@ const UpdaterStartRoutes& ownUpdaterStartRoutes();
 // Who runs the setup and who sits at its desktop, each a SID's bytes; empty
 // when it cannot be told.
 struct RunUsers {
-    std::vector<unsigned char> token;     // the run's token user
-    std::vector<unsigned char> signedIn;  // the user signed in at the run's session
+    std::vector<unsigned char> token;    // the run's token user
+    std::vector<unsigned char> desktop;  // the user of the desktop's shell
 };
 
-// The program's own: processTokenUser, and sessionUserSid of its session.
-RunUsers ownRunUsers();
+// Where the two users are read from: the program's own, unless a test gives
+// others.
+struct RunUserLookups {
+    std::function<std::vector<unsigned char>()> token;    // processTokenUser
+    std::function<std::vector<unsigned char>()> desktop;  // desktopShellUser
+};
+
+const RunUserLookups& ownRunUserLookups();
+
+// The run's users. A run as LocalSystem does not look at the desktop: it
+// starts the updater as the user signed in at its session, whoever the
+// desktop's shell runs as.
+RunUsers runUsers(const RunUserLookups& lookups = ownRunUserLookups());
 
 // Whether `sid` (the bytes of a SID) is LocalSystem's, S-1-5-18.
 bool isLocalSystem(const std::vector<unsigned char>& sid);
@@ -50,9 +61,11 @@ bool isLocalSystem(const std::vector<unsigned char>& sid);
 // whose token user is LocalSystem starts it only as the user signed in at
 // its session, never with its own rights, and when that user's token cannot
 // be had, not at all, and says so in the event log. A run whose token user
-// is not the user signed in at its session (an administrator's name typed
-// into the elevation prompt of a standard user's desktop), or either of whom
-// cannot be told, asks only the desktop's shell, which starts it as the
-// desktop's user. A failed start is not reported.
-void startUpdater(const std::string& installFolder, const RunUsers& users,
+// is not the desktop's user (an administrator's name typed into the
+// elevation prompt of a standard user's desktop), or either of whom cannot
+// be told, asks only the desktop's shell, which starts it as the desktop's
+// user. A run `inJob` passes over "Shell.Application", whose start stays in
+// this process's job, for the direct start, which leaves the job where the
+// job allows it. A failed start is not reported.
+void startUpdater(const std::string& installFolder, const RunUsers& users, bool inJob,
                   const UpdaterStartRoutes& routes = ownUpdaterStartRoutes());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -130,23 +131,15 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application, const 
     input.value.reset();
     if (child.error) return {{}, std::move(child.error)};
 
-    ProcessOutcome outcome;
+    KeptOutput kept;
     char buffer[4096];
     DWORD read = 0;
     // A read of zero bytes is the child's write of zero bytes, not the end:
     // the end is ERROR_BROKEN_PIPE; any other read failure leaves the output
-    // as far as it came. Only the end is kept: what came before it is
-    // dropped in steps of the kept size, so that memory stays flat.
-    outcome.output.reserve(2 * kKeptOutputBytes + sizeof(buffer));
-    while (ReadFile(pipeRead.get(), buffer, sizeof(buffer), &read, nullptr)) {
-        outcome.output.append(buffer, read);
-        if (outcome.output.size() >= 2 * kKeptOutputBytes) {
-            outcome.output.erase(0, outcome.output.size() - kKeptOutputBytes);
-        }
-    }
-    if (outcome.output.size() > kKeptOutputBytes) {
-        outcome.output.erase(0, outcome.output.size() - kKeptOutputBytes);
-    }
+    // as far as it came.
+    while (ReadFile(pipeRead.get(), buffer, sizeof(buffer), &read, nullptr)) kept.add(std::string_view(buffer, read));
+    ProcessOutcome outcome;
+    outcome.output = kept.finish();
     // After a read that failed short of the end, a child that writes more
     // would block on the full pipe for ever: with the read end closed, its
     // writes fail instead and it comes to its end.
@@ -177,4 +170,9 @@ Status startDetached(const std::string& application, const std::string& commandL
     // A job that allows no breakaway refuses the flag with "access denied".
     if (child.error && child.error->code == ERROR_ACCESS_DENIED) child = start(0);
     return child.error;
+}
+
+bool processInJob() {
+    BOOL inJob = FALSE;
+    return !IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || inJob != FALSE;
 }

@@ -3,11 +3,10 @@
 #include <userenv.h>
 #include <wtsapi32.h>
 
-#include <cstddef>
-
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/handle.h"
+#include "platform/processtoken.h"
 #include "platform/systemlibrary.h"
 #include "platform/unique.h"
 
@@ -18,24 +17,16 @@ struct SessionUserCalls {
     SystemLibrary userenv{L"userenv.dll"};
     SystemLibrary advapi32{L"advapi32.dll"};
     decltype(&::WTSQueryUserToken) userToken = wtsapi32.function<decltype(&::WTSQueryUserToken)>("WTSQueryUserToken");
-    decltype(&::WTSQuerySessionInformationW) sessionInformation =
-        wtsapi32.function<decltype(&::WTSQuerySessionInformationW)>("WTSQuerySessionInformationW");
-    decltype(&::WTSFreeMemory) freeMemory = wtsapi32.function<decltype(&::WTSFreeMemory)>("WTSFreeMemory");
     decltype(&::CreateEnvironmentBlock) createEnvironment =
         userenv.function<decltype(&::CreateEnvironmentBlock)>("CreateEnvironmentBlock");
     decltype(&::DestroyEnvironmentBlock) destroyEnvironment =
         userenv.function<decltype(&::DestroyEnvironmentBlock)>("DestroyEnvironmentBlock");
     decltype(&::CreateProcessAsUserW) createProcessAsUser =
         advapi32.function<decltype(&::CreateProcessAsUserW)>("CreateProcessAsUserW");
-    decltype(&::LookupAccountNameW) lookupAccountName =
-        advapi32.function<decltype(&::LookupAccountNameW)>("LookupAccountNameW");
 
     bool canStart() const {
         return userToken != nullptr && createEnvironment != nullptr && destroyEnvironment != nullptr &&
                createProcessAsUser != nullptr;
-    }
-    bool canName() const {
-        return sessionInformation != nullptr && freeMemory != nullptr && lookupAccountName != nullptr;
     }
 };
 
@@ -45,20 +36,8 @@ const SessionUserCalls& sessionUserCalls() {
 }
 
 BOOL destroyEnvironment(void* block) { return sessionUserCalls().destroyEnvironment(block); }
-void freeSessionText(wchar_t* text) { sessionUserCalls().freeMemory(text); }
 
 using EnvironmentBlock = Unique<void*, &destroyEnvironment>;
-using SessionText = Unique<wchar_t*, &freeSessionText>;
-
-// One of the session's names; empty when it cannot be read.
-std::wstring sessionName(DWORD session, WTS_INFO_CLASS which) {
-    SessionText text;
-    DWORD bytes = 0;
-    if (!sessionUserCalls().sessionInformation(WTS_CURRENT_SERVER_HANDLE, session, which, text.put(), &bytes)) {
-        return {};
-    }
-    return text.get();
-}
 
 }  // namespace
 
@@ -95,25 +74,27 @@ SessionUserStart startAsSessionUser(DWORD session, const std::string& applicatio
     return {SessionUserOutcome::started, ERROR_SUCCESS};
 }
 
-std::vector<unsigned char> sessionUserSid(DWORD session) {
-    const SessionUserCalls& calls = sessionUserCalls();
-    if (!calls.canName()) return {};
-    const std::wstring user = sessionName(session, WTSUserName);
-    const std::wstring domain = sessionName(session, WTSDomainName);
-    // Without both, the name could be another account's, or the domain's own.
-    if (user.empty() || domain.empty()) return {};
-    const std::wstring account = domain + L"\\" + user;
-
-    alignas(SID) unsigned char sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof(sid);
-    wchar_t foundDomain[256];
-    DWORD foundDomainSize = ARRAYSIZE(foundDomain);
-    SID_NAME_USE use = SidTypeUnknown;
-    if (!calls.lookupAccountName(nullptr, account.c_str(), sid, &sidSize, foundDomain, &foundDomainSize, &use) ||
-        use != SidTypeUser) {
-        return {};
-    }
-    const std::size_t size =
-        offsetof(SID, SubAuthority) + reinterpret_cast<const SID*>(sid)->SubAuthorityCount * sizeof(DWORD);
-    return std::vector<unsigned char>(sid, sid + size);
+std::vector<unsigned char> desktopShellUser() {
+    const SystemLibrary user32(L"user32.dll");
+    const auto shellWindow = user32.function<decltype(&::GetShellWindow)>("GetShellWindow");
+    const auto windowThreadProcess =
+        user32.function<decltype(&::GetWindowThreadProcessId)>("GetWindowThreadProcessId");
+    if (shellWindow == nullptr || windowThreadProcess == nullptr) return {};
+    HWND shell = shellWindow();
+    if (shell == nullptr) return {};
+    // The process that owns the shell's window, 0 once the window has gone.
+    const auto shellProcess = [&] {
+        DWORD process = 0;
+        return windowThreadProcess(shell, &process) != 0 ? process : 0;
+    };
+    const DWORD owner = shellProcess();
+    if (owner == 0) return {};
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner));
+    if (!process.valid()) return {};
+    // The shell may have ended between the two calls and its process id
+    // been given to another process: the window, which lives only as long
+    // as its process, still being its own tells that the handle is the
+    // shell's.
+    if (shellProcess() != owner) return {};
+    return tokenUser(process.get());
 }

@@ -25,13 +25,18 @@ struct SessionUserStart {
 // "winsta0\default", in `folder`, inheriting no handles (CreateProcessAsUserW),
 // and does not wait for it. It is created out of this program's job
 // (CREATE_BREAKAWAY_FROM_JOB), so that a job that ends its processes with
-// this program leaves it running; in a job that allows no breakaway, in it.
+// this program leaves it running. A job that allows no breakaway refuses
+// that with "access denied", and it is created again, in the job. Of nested
+// jobs it leaves, without an error, this program's own job and each one
+// above it up to the first that allows no breakaway, and stays in that one
+// and those above it.
 // wtsapi32, userenv and advapi32 are loaded from the system folder.
 SessionUserStart startAsSessionUser(DWORD session, const std::string& application, const std::string& commandLine,
                                     const std::string& folder);
 
-// The SID, as its bytes, of the user signed in at `session`: the user and
-// domain names of the session (WTSQuerySessionInformationW) looked up as a
-// user account (LookupAccountNameW). Empty when no one is signed in there or
-// the user cannot be told.
-std::vector<unsigned char> sessionUserSid(DWORD session);
+// The SID, as its bytes, of the user at this desktop: the token user of the
+// process that owns the desktop's shell window (GetShellWindow and
+// GetWindowThreadProcessId, user32 loaded from the system folder; the
+// process opened with PROCESS_QUERY_LIMITED_INFORMATION). Empty when the
+// desktop has no shell window or its user cannot be read.
+std::vector<unsigned char> desktopShellUser();

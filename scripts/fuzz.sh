@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets of the portable code in common/ (paths, text
-# conversion, the box text) natively with clang's libFuzzer, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, into build/fuzz, and runs
+# conversion, the box text, the installer's output kept and shown) natively
+# with clang's libFuzzer, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, into build/fuzz, and runs
 # each for SECONDS seconds (20 unless given) from its seed corpus in
 # tests/fuzz/corpus. A target's assertions are properties of the code; a
 # crash, a sanitizer's report or a property that does not hold is a
@@ -20,11 +21,12 @@ out="$root/build/fuzz"
 mkdir -p "$out"
 
 status=0
-for target in paths text boxtext; do
+for target in paths text boxtext output; do
     program="$out/fuzz-$target"
     clang++ -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
         -I"$root" -o "$program" "$root/tests/fuzz/${target}_fuzz.cpp" \
-        "$root/common/paths.cpp" "$root/common/text.cpp" "$root/common/boxtext.cpp"
+        "$root/common/paths.cpp" "$root/common/text.cpp" "$root/common/boxtext.cpp" "$root/common/keptoutput.cpp" \
+        "$root/common/plaintext.cpp"
     # New inputs go to a corpus in the build folder; the seeds stay as they are.
     corpus="$out/corpus-$target"
     mkdir -p "$corpus"

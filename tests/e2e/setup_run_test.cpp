@@ -90,20 +90,38 @@ TEST_F(FakeInstallerRun, InstallerFailureShowsItsExitStatusAndRemovesTheStagedCo
     EXPECT_FALSE(fileExists(kProductFolder));
 }
 
-// A helper of the installer that writes UTF-16 gives a NUL byte after each
-// ASCII letter: without the NULs the box reads it as text.
-TEST_F(FakeInstallerRun, Utf16OutputIsShownAsTextBelowTheReasonAndExitStatus) {
-    ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "utf16");
+struct OutputCase {
+    const char* name;
+    const char* behaviour;  // the fake installer's
+    std::string shown;      // below the reason and the exit status
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+class InstallerOutputRun : public FakeInstallerRun, public ::testing::WithParamInterface<OutputCase> {};
+
+// What the installer wrote, in its own words: wide characters as text, no
+// escape sequence, control or override, and no NUL that pushes a line out.
+TEST_P(InstallerOutputRun, BoxShowsTheOutputAsTextBelowTheReasonAndExitStatus) {
+    ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", GetParam().behaviour);
 
     const SetupOutcome run = runSetup(program, work.path());
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    EXPECT_EQ(run.boxBody,
-              "The 2.2.0 installer reported an error:\n\nexit status 3\n\n"
-              "Cannot replace zekupdater.exe: the file is in use.");
+    EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\n" + GetParam().shown);
     EXPECT_TRUE(stagedCopies().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, InstallerOutputRun,
+    ::testing::Values(
+        // A NUL byte after each ASCII letter, no byte order mark.
+        OutputCase{"Utf16", "utf16", "Cannot replace zekupdater.exe: the file is in use."},
+        OutputCase{"Utf16WithByteOrderMark", "utf16bom", "\u65E5\u672C \U0001F642 zekupdater.exe"},
+        OutputCase{"EscapesAndAnOverride", "escapes", "Error: cannot replace \uFFFDexe.updater\uFFFD"},
+        OutputCase{"NulsBetweenTwoLines", "nuls:100000", "first line\r\nlast line"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The Windows folder's Temp moved aside for a test and something else put
 // in its place; put back at the end of the scope.

@@ -38,6 +38,12 @@
 //   utf16          write the line of kUtf16Line as UTF-16LE, as a helper
 //                  that writes wide characters does (a NUL byte after each
 //                  ASCII letter), then end with exit code 3
+//   utf16bom       write the byte order mark FF FE and kUtf16BomLine as
+//                  UTF-16LE, then end with exit code 3
+//   escapes        write kEscapesLine (a window title, colours, a right-to-
+//                  left override and a bell), then end with exit code 3
+//   nuls:N         write "first line", CR LF, N NUL bytes and "last line",
+//                  then end with exit code 3
 //   table:N        write a table of N rows of four tab-separated columns
 //                  (file, version, size, state; CR LF between rows), the
 //                  last row's state "the last row", then end with exit code 3
@@ -270,9 +276,12 @@ int writeLongWord(unsigned long length) {
 // The end-to-end tests look for the same line.
 constexpr const wchar_t* kUtf16Line = L"Cannot replace zekupdater.exe: the file is in use.";
 
-int writeUtf16Line() {
-    const std::wstring line = kUtf16Line;
-    std::string bytes;
+constexpr const wchar_t* kUtf16BomLine = L"\u65E5\u672C \U0001F642 zekupdater.exe";
+constexpr const char* kEscapesLine =
+    "\x1B]0;ZEK setup\x07\x1B[1;31mError:\x1B[0m cannot replace \u202Eexe.updater\x07\r\n";
+
+int writeUtf16Line(const std::string& before, const std::wstring& line) {
+    std::string bytes = before;
     for (const wchar_t unit : line) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
@@ -339,7 +348,13 @@ int wmain(int argc, wchar_t** argv) {
     if (behaviour.rfind(L"progress:", 0) == 0) return writeProgress(std::wcstoul(behaviour.c_str() + 9, nullptr, 10));
     if (behaviour.rfind(L"word:", 0) == 0) return writeLongWord(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour == L"nul") return writeOutput(std::string("before\0after", 12)) ? 3 : 98;
-    if (behaviour == L"utf16") return writeUtf16Line();
+    if (behaviour == L"utf16") return writeUtf16Line("", kUtf16Line);
+    if (behaviour == L"utf16bom") return writeUtf16Line("\xFF\xFE", kUtf16BomLine);
+    if (behaviour == L"escapes") return writeOutput(kEscapesLine) ? 3 : 98;
+    if (behaviour.rfind(L"nuls:", 0) == 0) {
+        const std::string nuls(std::wcstoul(behaviour.c_str() + 5, nullptr, 10), '\0');
+        return writeOutput("first line\r\n" + nuls + "last line") ? 3 : 98;
+    }
     if (behaviour.rfind(L"table:", 0) == 0) return writeTable(std::wcstoul(behaviour.c_str() + 6, nullptr, 10));
     if (behaviour.rfind(L"tabs:", 0) == 0) return writeTabbedLine(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
     if (behaviour.rfind(L"chatty:", 0) == 0) return installAndTalk(behaviour.substr(7));

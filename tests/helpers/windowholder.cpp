@@ -1,5 +1,8 @@
 // Keeps a window of its own open, so that Wine's desktop process, which
-// serves the desktop's shell objects, stays up while the tests need it.
+// serves the desktop's shell objects, stays up while the tests need it. The
+// window is the desktop's shell window (SetShellWindow), which Wine's desktop
+// process does not set and Windows' shell does: the setup program reads the
+// desktop's user from the process that owns it.
 //   windowholder.exe [--window-only] <ready file>
 // Once the desktop's shell window answers (with --window-only: once the
 // desktop process runs), writes the ready file; then runs until its prefix's
@@ -80,6 +83,11 @@ int wmain(int argc, wchar_t** argv) {
     const HWND window = CreateWindowExW(0, L"STATIC", L"ZEK test desktop holder", WS_OVERLAPPEDWINDOW,
                                         0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) return 1;
+    // Not in the SDK's headers: user32 has it since Windows NT 4.
+    using SetShellWindowFunction = BOOL(WINAPI*)(HWND);
+    const auto setShellWindow = reinterpret_cast<SetShellWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
+    if (setShellWindow == nullptr || !setShellWindow(window)) return 1;
     const HANDLE onDesktop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const HANDLE second = CreateThread(nullptr, 0, stayOnDesktop, onDesktop, 0, nullptr);
     if (onDesktop == nullptr || second == nullptr || WaitForSingleObject(onDesktop, kGiveUpAfterMs) != WAIT_OBJECT_0) {

@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "platform/handle.h"
+#include "common/keptoutput.h"
 #include "platform/process.h"
 #include "platform/systemtext.h"
 #include "support/handleneutral.h"
@@ -147,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"InnerLinesAndUnicodeSpaceAtTheEnds",
                     writesAndExits("err:%C2%A0line one%0D%0A%0D%0A  line two%E2%80%A8%0A", "4"),
                     "exit status 4\n\nline one\r\n\r\n  line two"},
-        OutcomeCase{"BytesThatAreNotUtf8StayAsTheyAre", writesAndExits("out: %FF bad %C3 ", "6"),
-                    "exit status 6\n\n\xFF bad \xC3"},
+        OutcomeCase{"BytesThatAreNotUtf8BecomeReplacementCharacters", writesAndExits("out: %FF bad %C3 ", "6"),
+                    "exit status 6\n\n\uFFFD bad \uFFFD"},
         OutcomeCase{"EmptyWriteDoesNotEndTheOutput", writesAndExits("out:|out:after an empty write", "7"),
                     "exit status 7\n\nafter an empty write"},
         OutcomeCase{"ExitCode65535InDecimal", writesAndExits("", "65535"), "exit status 65535\n\n"},
@@ -172,7 +173,8 @@ TEST_F(RunInner, DrainsOutputLargerThanThePipeAndKeepsOnlyItsLast64KiB) {
     const SIZE_T after = peakWorkingSet();
 
     ASSERT_TRUE(status);
-    const std::string kept = std::string(kKeptOutputBytes - 3, 'x') + "end";
+    // One line without a line end: its end, below the mark of the cut.
+    const std::string kept = "\u2026\n" + std::string(kKeptOutputBytes - 3, 'x') + "end";
     EXPECT_EQ(status->text.size(), std::string("exit status 8\n\n").size() + kept.size());
     EXPECT_TRUE(status->text == "exit status 8\n\n" + kept) << "the kept end differs";
     EXPECT_TRUE(installerOutput(*status) == kept) << "the output after the reason differs";

@@ -1,8 +1,9 @@
 // The updater started from inside a management agent's job that ends its
 // processes when it closes: started out of the job, it lives on after the
 // job has closed; in a job that allows no breakaway it still starts (and
-// ends with the job). The updater starter (tests/unit/updaterstarter) runs
-// in the job and takes the route; the child probe stands in for the updater.
+// ends with the job); the setup's choice of routes in a job takes one that
+// leaves the job. The updater starter (tests/unit/updaterstarter) runs in
+// the job and takes the route; the child probe stands in for the updater.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -104,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JobCase{"DirectStartInAJobThatAllowsBreakaway", "direct", kKillOnClose | kBreakawayOk, true},
                       JobCase{"DirectStartInAJobThatAllowsNoBreakaway", "direct", kKillOnClose, false},
                       JobCase{"SignedInUserInAJobThatAllowsBreakaway", "signed-in", kKillOnClose | kBreakawayOk, true},
-                      JobCase{"SignedInUserInAJobThatAllowsNoBreakaway", "signed-in", kKillOnClose, false}),
+                      JobCase{"SignedInUserInAJobThatAllowsNoBreakaway", "signed-in", kKillOnClose, false},
+                      // No desktop shell takes it (see the updater starter):
+                      // "Shell.Application" would start it inside the job.
+                      JobCase{"SetupsRoutesInAJobThatAllowsBreakaway", "setup", kKillOnClose | kBreakawayOk, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
