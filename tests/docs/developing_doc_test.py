@@ -115,7 +115,9 @@ class Commands(unittest.TestCase):
                  if re.search(r"\b(tmpfs\.sh (mount|unmount)|wine\.sh \S+ (start|stop))\b", command)]
         self.assertTrue(steps, "the page shows no fixture step by hand")
         for step in steps:
-            absolute = [os.path.join(SOURCE, word) if "/" in word and not word.startswith("/") else word
+            # The page's build/test is the build folder under test.
+            absolute = [BUILD + word[len("build/test"):] if re.match(r"build/test(/|$)", word)
+                        else os.path.join(SOURCE, word) if "/" in word and not word.startswith("/") else word
                         for word in step]
             self.assertTrue(absolute in fixture_steps, f"{' '.join(step)} is no fixture's step")
 
