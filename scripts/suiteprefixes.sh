@@ -18,7 +18,7 @@ stop_prefixes() {
 }
 
 delete_prefixes() {
-    kept=$(/usr/bin/python3 tools/failedprefixes.py ctest "$build" $suite_prefixes 2>/dev/null) ||
+    kept=$(/usr/bin/python3 tools/failedprefixes.py ctest "$build" $suite_prefixes) ||
         kept=$suite_prefixes
     [ "${ZEK_KEEP_PREFIXES:-}" = 1 ] && kept=$suite_prefixes
     for prefix in $suite_prefixes; do
