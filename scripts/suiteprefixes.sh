@@ -40,5 +40,5 @@ end_suite() {
     delete_prefixes
 }
 trap end_suite EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'echo "suite: interrupted" >&2; exit 130' INT
+trap 'echo "suite: ended by SIGTERM" >&2; exit 143' TERM
