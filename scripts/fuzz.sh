@@ -11,14 +11,25 @@
 # scripts/install-deps.sh.
 #
 #   scripts/fuzz.sh [SECONDS]
+#
+# A target runs in rounds of at most 30 seconds, each from the corpus the
+# earlier ones grew, and a line after each round shows its progress: the
+# seconds run of SECONDS, the inputs run so far, and the coverage (libFuzzer's
+# cov: code edges, ft: features, corpus: inputs kept) at the round's end.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 case $seconds in
-    '' | *[!0-9]*) echo "fuzz: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;;
+    '' | *[!0-9]* | 0) echo "fuzz: SECONDS must be a whole number above 0, not '$seconds'" >&2; exit 2 ;;
 esac
+round_seconds=30
 out="$root/build/fuzz"
 mkdir -p "$out"
+
+# The value after "NAME: " in libFuzzer's last status line of a log.
+last_status() {
+    grep -E '^#[0-9]+' "$1" | tail -n 1 | sed -n "s/.* $2: \([0-9/a-zA-Z]*\).*/\1/p"
+}
 
 status=0
 for target in paths text boxtext output; do
@@ -32,15 +43,24 @@ for target in paths text boxtext output; do
     mkdir -p "$corpus"
     log="$out/fuzz-$target.log"
     echo "fuzz: $target for $seconds s"
-    if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-            -artifact_prefix="$out/$target-" "$corpus" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
-        grep -E '^(Done|stat::number_of_executed_units)' "$log" | sed "s/^/fuzz: $target: /"
-    else
-        status=1
-        tail -n 30 "$log" >&2
-        for finding in "$out/$target-"*; do
-            [ -e "$finding" ] && echo "fuzz: $target found a failure; its input: $finding" >&2
-        done
-    fi
+    done_seconds=0
+    runs=0
+    while [ $done_seconds -lt "$seconds" ]; do
+        round=$((seconds - done_seconds))
+        [ $round -le $round_seconds ] || round=$round_seconds
+        if ! "$program" -max_total_time="$round" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+                -artifact_prefix="$out/$target-" "$corpus" "$root/tests/fuzz/corpus/$target" >"$log" 2>&1; then
+            status=1
+            tail -n 30 "$log" >&2
+            for finding in "$out/$target-"*; do
+                [ -e "$finding" ] && echo "fuzz: $target found a failure; its input: $finding" >&2
+            done
+            break
+        fi
+        done_seconds=$((done_seconds + round))
+        runs=$((runs + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log")))
+        echo "fuzz: $target: $done_seconds of $seconds s, $runs runs," \
+            "cov: $(last_status "$log" cov), ft: $(last_status "$log" ft), corpus: $(last_status "$log" corp)"
+    done
 done
 exit $status

@@ -14,6 +14,7 @@
 #   wine.sh PREFIX stop            end the prefix's wineserver and its programs,
 #                                  and wait until they have ended
 #   wine.sh PREFIX wait            wait until the prefix's wineserver has ended
+#   wine.sh PREFIX delete          stop, then delete the prefix and its lock file
 # A prefix is made with Wine's null window driver (windows off-screen, no X
 # display needed) unless ZEK_WINE_GRAPHICS=x11 is set when it is made; the
 # X display of such a prefix is the one named in PREFIX/.zek-display
@@ -105,7 +106,12 @@ hold() {
     tries=0
     while [ ! -f "$ready" ]; do
         tries=$((tries + 1))
-        if [ $tries -gt 600 ] || ! kill -0 $holder 2>/dev/null; then
+        if ! kill -0 $holder 2>/dev/null; then
+            echo "wine.sh: $1 ended before it was ready" >&2
+            stop
+            exit 1
+        fi
+        if [ $tries -gt 600 ]; then
             echo "wine.sh: $1 was not ready within 60 s" >&2
             stop
             exit 1
@@ -128,5 +134,11 @@ case $action in
     reg) ensure; exec wine reg "$@" ;;
     stop) stop ;;
     wait) [ -d "$prefix" ] && wineserver -w; exit 0 ;;
+    delete)
+        case $prefix in
+            / | "$HOME" | "$HOME/.wine" | "$HOME/.wine/") echo "wine.sh: $prefix is no throwaway prefix" >&2; exit 2 ;;
+        esac
+        stop
+        rm -rf "$prefix" "$prefix.lock" ;;
     *) echo "wine.sh: unknown action $action" >&2; exit 2 ;;
 esac

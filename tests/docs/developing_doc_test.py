@@ -2,8 +2,10 @@
 Layout names, checked against the build and the source tree: each ctest
 selection in its commands selects a test program, one anchored on both ends
 exactly one, a GoogleTest filter for one case names a case that exists, the
-test programs it says a selection runs are the ones it runs, and every file
-and folder the Layout names is there.
+test programs it says a selection runs are the ones it runs, the fixtures'
+steps it shows for a run by hand are theirs, every file and folder the
+Layout names is there, and every folder of the source tree, as deep as the
+Layout goes, is named in it.
 
     developing_doc_test.py <ctest> <source folder> <build folder>
 """
@@ -102,6 +104,23 @@ class Commands(unittest.TestCase):
         for regex in re.findall(r"`-R '([^']+)'` the one", text):
             self.assertEqual(len(selected_programs(regex)), 1, regex)
 
+    def test_the_fixture_steps_by_hand_are_the_fixtures_own(self):
+        listing = subprocess.run([CTEST, "--test-dir", BUILD, "-N", "--show-only=json-v1"], check=True,
+                                 capture_output=True, text=True).stdout
+        fixture_steps = [[os.path.basename(test["command"][0]) if test["command"][0].endswith("/sh")
+                          else test["command"][0]] + test["command"][1:]
+                         for test in json.loads(listing)["tests"]
+                         if {p["name"] for p in test.get("properties", [])} & {"FIXTURES_SETUP", "FIXTURES_CLEANUP"}]
+        steps = [re.sub(r"^cd - && ", "", command).split() for command in commands(doc_text())
+                 if re.search(r"\b(tmpfs\.sh (mount|unmount)|wine\.sh \S+ (start|stop))\b", command)]
+        self.assertTrue(steps, "the page shows no fixture step by hand")
+        for step in steps:
+            # The page's build/test is the build folder under test.
+            absolute = [BUILD + word[len("build/test"):] if re.match(r"build/test(/|$)", word)
+                        else os.path.join(SOURCE, word) if "/" in word and not word.startswith("/") else word
+                        for word in step]
+            self.assertTrue(absolute in fixture_steps, f"{' '.join(step)} is no fixture's step")
+
 
 def layout_entries():
     """(root, names) for each entry of the Layout: the path the entry is
@@ -131,6 +150,47 @@ def found(root, name):
     return False
 
 
+def named_folders():
+    """The folders of the source tree that the Layout names: an entry's own,
+    each folder it names, and the folder of each file it names."""
+    folders = set()
+    for root, names in layout_entries():
+        # A bare name is within the entry's path; one with a slash inside
+        # may also be a path of the source folder.
+        paths = [root] + [os.path.join(root, name) for name in names] + \
+            [name for name in names if "/" in name.rstrip("/")]
+        for name in names:
+            for folder, subfolders, files in os.walk(os.path.join(SOURCE, root)):
+                if name.rstrip("/") in subfolders:
+                    paths.append(os.path.relpath(os.path.join(folder, name), SOURCE))
+        for path in paths:
+            full = os.path.normpath(os.path.join(SOURCE, path))
+            if os.path.isfile(full):
+                full = os.path.dirname(full)
+            if os.path.isdir(full) and full != SOURCE:
+                folders.add(os.path.relpath(full, SOURCE))
+    return folders
+
+
+def source_folders():
+    """Every folder that holds a file of the source tree (git's files when
+    it is a checkout), with the folders above it."""
+    listing = subprocess.run(["git", "-C", SOURCE, "ls-files"], capture_output=True, text=True)
+    if listing.returncode == 0:
+        files = listing.stdout.splitlines()
+    else:
+        files = [os.path.relpath(os.path.join(folder, file), SOURCE)
+                 for folder, subfolders, names in os.walk(SOURCE)
+                 if not os.path.relpath(folder, SOURCE).split(os.sep)[0] in {"build", ".git"}
+                 for file in names]
+    folders = set()
+    for file in files:
+        parts = file.split("/")[:-1]
+        for depth in range(1, len(parts) + 1):
+            folders.add("/".join(parts[:depth]))
+    return folders
+
+
 class Layout(unittest.TestCase):
     def test_every_path_it_names_exists(self):
         entries = list(layout_entries())
@@ -141,6 +201,13 @@ class Layout(unittest.TestCase):
                 continue  # a script's entry names its actions, not files
             for name in names:
                 self.assertTrue(found(root, name), f"the Layout's {root} names {name}, which is not there")
+
+    def test_every_folder_is_named_as_deep_as_it_goes(self):
+        named = named_folders()
+        depth = max(folder.count("/") + 1 for folder in named)
+        missing = sorted(folder for folder in source_folders()
+                         if folder.count("/") < depth and folder not in named)
+        self.assertEqual(missing, [], f"folders to a depth of {depth} that the Layout does not name")
 
 
 if __name__ == "__main__":

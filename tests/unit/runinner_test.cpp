@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit status 6\n\n\uFFFD bad \uFFFD"},
         OutcomeCase{"EmptyWriteDoesNotEndTheOutput", writesAndExits("out:|out:after an empty write", "7"),
                     "exit status 7\n\nafter an empty write"},
+        // The restart codes (3010: a restart is needed, 1641: one was started)
+        // fail the run like every code but 0.
+        OutcomeCase{"RestartNeededIsAFailure", writesAndExits("", "3010"), "exit status 3010\n\n"},
+        OutcomeCase{"RestartStartedIsAFailure", writesAndExits("", "1641"), "exit status 1641\n\n"},
         OutcomeCase{"ExitCode65535InDecimal", writesAndExits("", "65535"), "exit status 65535\n\n"},
         OutcomeCase{"ExitCode65536InHexadecimal", writesAndExits("", "65536"), "exit status 0x10000\n\n"},
         OutcomeCase{"AccessViolation", writesAndCrashes("out:before the crash"),
