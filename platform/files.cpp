@@ -161,11 +161,35 @@ Status closeFile(UniqueHandle& file, const std::string& path) {
 
 std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }
 
+std::uint32_t deleteFileAtOnceW(const wchar_t* path) {
+    // winbase.h and minwinbase.h declare these only for Windows 10 and later.
+    constexpr DWORD kDelete = 0x1;
+    constexpr DWORD kPosixSemantics = 0x2;
+    constexpr DWORD kIgnoreReadOnly = 0x10;
+    constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    struct {
+        DWORD Flags;
+    } disposition{kDelete | kPosixSemantics | kIgnoreReadOnly};
+
+    const UniqueHandle file(CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | kNoImpersonation, nullptr));
+    if (!file.valid()) return GetLastError();
+    if (!SetFileInformationByHandle(file.get(), kDispositionInfoEx, &disposition, sizeof(disposition))) {
+        return GetLastError();
+    }
+    return 0;
+}
+
 std::uint32_t deleteFileAtRestart(const wchar_t* path) {
     return MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : GetLastError();
 }
 
 void pauseFor(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool folderExists(const std::string& path) {
+    const auto wide = windowsPath(path);
+    return wide && isDirectory(*wide);
+}
 
 bool pathExists(const std::string& path) {
     const auto wide = windowsPath(path);

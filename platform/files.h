@@ -79,6 +79,14 @@ Status closeFile(UniqueHandle& file, const std::string& path);
 // deleted, else the system error code. Allocates nothing.
 std::uint32_t deleteFileW(const wchar_t* path);
 
+// Deletes the file at a path in Windows' form through a handle, with POSIX
+// semantics (FileDispositionInfoEx), read-only or not: its name goes at
+// once, also while another program that lets others delete it still has it
+// open. 0 when it was deleted, else the system error code; Windows before
+// 10 1709, volumes other than NTFS and Wine do not support it. A link is
+// deleted itself. Allocates nothing.
+std::uint32_t deleteFileAtOnceW(const wchar_t* path);
+
 // MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT of a path in Windows' form:
 // the system deletes the file when it next starts. 0 when the deletion was
 // recorded, else the system error code. Allocates nothing.
@@ -86,6 +94,9 @@ std::uint32_t deleteFileAtRestart(const wchar_t* path);
 
 // Sleep: waits that many milliseconds.
 void pauseFor(std::uint32_t milliseconds);
+
+// Whether a folder exists at the path, following links.
+bool folderExists(const std::string& path);
 
 // Whether something exists at the path, following a symbolic link to its target.
 bool pathExists(const std::string& path);
