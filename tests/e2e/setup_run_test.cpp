@@ -305,7 +305,8 @@ TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNo
     }
 
     const std::string probe = readFileBytes(report);
-    ASSERT_FALSE(probe.empty()) << "the fake installer did not run";
+    ASSERT_FALSE(probe.empty()) << "the fake installer did not run; the run's box: " << run.boxBody
+                                << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path()));
     const std::string staged = reportValue(probe, "path");
     const std::string folder = staged.substr(0, staged.rfind('\\'));
     std::cout << "d1: " << d1.path() << "\nd2: " << d2.path() << "\ninstaller: " << staged
