@@ -274,7 +274,8 @@ bool waitUntil(const Done& done) {
 
 // An administrator's redirection of the Windows Temp through a link
 // (C:\windows\Temp -> j -> d1), which a user re-points to d2 as soon as the
-// run's folder has appeared in d1: the run goes on in d1, by the folder's
+// run's folder has appeared in d1, with a folder of the same name made ready
+// in d2: the run goes on in d1, by the folder's
 // final path, and nothing of it reaches d2, also not the second stage that
 // the installer unpacks into its TMP after the re-pointing.
 TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNothingElsewhere) {
@@ -296,6 +297,11 @@ TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNo
         UniqueHandle setup = startProgram(program, "");
         ASSERT_TRUE(setup.valid());
         const bool appeared = waitUntil([&] { return !matchingNames(d1.path(), "zek22_*").empty(); });
+        // The user readies a folder of that name in d2 for what follows.
+        if (appeared) {
+            folderInD1 = matchingNames(d1.path(), "zek22_*")[0];
+            CreateDirectoryW(toUtf16(d2.file(folderInD1))->c_str(), nullptr);
+        }
         link.reset();
         link = std::make_unique<ScopedUnixSymlink>(j, d2.path());
         EXPECT_TRUE(link->made()) << "j was not re-pointed";
@@ -306,14 +312,16 @@ TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNo
 
     const std::string probe = readFileBytes(report);
     ASSERT_FALSE(probe.empty()) << "the fake installer did not run; the run's box: " << run.boxBody
-                                << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path()));
+                                << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path())) << ", in "
+                                << folderInD1 << ": " << ::testing::PrintToString(entriesOf(d2.file(folderInD1)));
     const std::string staged = reportValue(probe, "path");
     const std::string folder = staged.substr(0, staged.rfind('\\'));
     std::cout << "d1: " << d1.path() << "\nd2: " << d2.path() << "\ninstaller: " << staged
               << "\ninstaller's TMP: " << reportValue(probe, "TMP") << "\ninstaller's TEMP: " << reportValue(probe, "TEMP")
               << "\ninstaller's current folder: " << reportValue(probe, "current")
               << "\nits second stage: " << reportValue(probe, "second-stage")
-              << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path())) << "\n";
+              << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path())) << ", in " << folderInD1 << ": "
+              << ::testing::PrintToString(entriesOf(d2.file(folderInD1))) << "\n";
     EXPECT_TRUE(std::regex_match(folder, std::regex(quotedForRegex(finalFolderPath(d1.path())) + "\\\\zek22_[0-9]{1,10}")))
         << folder;
     EXPECT_EQ(reportValue(probe, "commandline"), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
@@ -321,7 +329,8 @@ TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNo
     EXPECT_EQ(reportValue(probe, "TEMP"), folder);
     EXPECT_EQ(reportValue(probe, "current"), folder);
     EXPECT_EQ(reportValue(probe, "second-stage"), "\\\\?\\" + folder + "\\is-FAKE1.tmp\\setup.tmp");
-    EXPECT_EQ(entriesOf(d2.path()), std::vector<std::string>{}) << "the run reached the other folder";
+    EXPECT_EQ(entriesOf(d2.path()), std::vector<std::string>{folderInD1});
+    EXPECT_EQ(entriesOf(d2.file(folderInD1)), std::vector<std::string>{}) << "the run reached the other folder";
     EXPECT_EQ(entriesOf(d1.path()), std::vector<std::string>{}) << "the run left its folder";
     EXPECT_TRUE(fileExists(windowsTemp + "\\..\\Temp")) << "the Windows Temp was not put back";
 }
