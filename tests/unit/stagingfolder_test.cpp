@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -534,8 +535,10 @@ TEST(SweepOfEarlierRuns, DeletesOnlyLeftStagingFoldersThatReadBackAsTheRunsOwn) 
 
     sweepEarlierStagingFolders(own, deletionOfTests());
 
-    EXPECT_EQ(folderEntries(parent.path()),
-              (Names{"zek22_12", "zek22_13a", "zek22_14", "zek22_15", "zek22_16", ownName}));
+    // In folderEntries' order.
+    Names expected{"zek22_12", "zek22_13a", "zek22_14", "zek22_15", "zek22_16", ownName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(parent.path()), expected);
     EXPECT_EQ(readFileBytes(parent.file("zek22_12\\theirs.txt")), "another's");
     EXPECT_EQ(readFileBytes(outside.file("target\\keep.txt")), "not the run's");
     EXPECT_EQ(deletionsAtRestart(), listedBefore);
