@@ -59,7 +59,7 @@ Result<std::string> createStagingFolder(const std::string& parent, StagingFolder
     claim.name.created = false;
     auto opened = openFolderToRead(parent);
     if (opened.error) return {{}, std::move(opened.error)};
-    const HANDLE parentHandle = opened.value.get();
+    HANDLE parentHandle = opened.value.get();
     DWORD attributes = 0;
     if (const std::uint32_t code = checks.attributes(parentHandle, attributes)) {
         return {{}, systemError("open", parent, code)};
