@@ -275,27 +275,22 @@ bool waitUntil(const Done& done) {
 // An administrator's redirection of the Windows Temp through a link
 // (C:\windows\Temp -> j -> d1), which a user re-points to d2 as soon as the
 // run's folder has appeared in d1, with a folder of the same name made ready
-// in d2: the run goes on in d1, by the folder's
-// final path, and nothing of it reaches d2, also not the second stage that
-// the installer unpacks into its TMP after the re-pointing.
-TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNothingElsewhere) {
-    const ScratchFolder d1{"zekd1"};
-    const ScratchFolder d2{"zekd2"};
-    const std::string j = work.file("j");
-    auto link = std::make_unique<ScopedUnixSymlink>(j, d1.path());
-    ASSERT_TRUE(link->made());
-    const std::string report = work.file("probe.txt");
-    const std::string go = work.file("go");
-    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "await:" + report + "|" + go);
-    SetupOutcome run;
-    std::string folderInD1;
-    {
+// in d2. The run goes on in d1, by the folder's final path, and nothing of
+// it reaches d2.
+class RepointedWindowsTemp : public FakeInstallerRun {
+protected:
+    // Runs `setup` so; once j leads to d2, writes the file `go` (none when
+    // empty). Gives the run's outcome; the name of the run's folder in
+    // folderInD1.
+    SetupOutcome runRepointed(const std::string& setup, const std::string& go = "") {
+        auto link = std::make_unique<ScopedUnixSymlink>(j, d1.path());
+        EXPECT_TRUE(link->made());
         const WindowsTempReplaced replaced(windowsTemp);
-        ASSERT_TRUE(replaced.moved()) << "cannot move " << windowsTemp << " aside: " << GetLastError();
+        EXPECT_TRUE(replaced.moved()) << "cannot move " << windowsTemp << " aside: " << GetLastError();
         const ScopedUnixSymlink redirected(windowsTemp, j);
-        ASSERT_TRUE(redirected.made());
-        UniqueHandle setup = startProgram(program, "");
-        ASSERT_TRUE(setup.valid());
+        EXPECT_TRUE(redirected.made());
+        UniqueHandle started = startProgram(setup, "");
+        EXPECT_TRUE(started.valid());
         const bool appeared = waitUntil([&] { return !matchingNames(d1.path(), "zek22_*").empty(); });
         // The user readies a folder of that name in d2 for what follows.
         if (appeared) {
@@ -305,23 +300,50 @@ TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNo
         link.reset();
         link = std::make_unique<ScopedUnixSymlink>(j, d2.path());
         EXPECT_TRUE(link->made()) << "j was not re-pointed";
-        writeFileBytes(go, "");
-        run = readBoxAndWait(std::move(setup), work.path());
-        ASSERT_TRUE(appeared) << "the run's folder did not appear in d1";
+        if (!go.empty()) writeFileBytes(go, "");
+        SetupOutcome run = readBoxAndWait(std::move(started), work.path());
+        EXPECT_TRUE(appeared) << "the run's folder did not appear in d1";
+        return run;
     }
+
+    // What d2 holds afterwards, for the closing lines of a test's output.
+    std::string inD2() const {
+        return ::testing::PrintToString(entriesOf(d2.path())) + ", in " + folderInD1 + ": " +
+               ::testing::PrintToString(entriesOf(d2.file(folderInD1)));
+    }
+
+    void expectNothingReachedD2() const {
+        EXPECT_EQ(entriesOf(d2.path()), std::vector<std::string>{folderInD1});
+        EXPECT_EQ(entriesOf(d2.file(folderInD1)), std::vector<std::string>{}) << "the run reached the other folder";
+        EXPECT_EQ(entriesOf(d1.path()), std::vector<std::string>{}) << "the run left its folder";
+        EXPECT_TRUE(fileExists(windowsTemp + "\\..\\Temp")) << "the Windows Temp was not put back";
+    }
+
+    const ScratchFolder d1{"zekd1"};
+    const ScratchFolder d2{"zekd2"};
+    const std::string j = work.file("j");
+    std::string folderInD1;
+};
+
+// The installer's second stage, which it unpacks into its TMP after the
+// re-pointing, does not reach d2 either.
+TEST_F(RepointedWindowsTemp, InstallerRunsInTheCheckedFolderByItsFinalPath) {
+    const std::string report = work.file("probe.txt");
+    const std::string go = work.file("go");
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "await:" + report + "|" + go);
+
+    const SetupOutcome run = runRepointed(program, go);
 
     const std::string probe = readFileBytes(report);
     ASSERT_FALSE(probe.empty()) << "the fake installer did not run; the run's box: " << run.boxBody
-                                << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path())) << ", in "
-                                << folderInD1 << ": " << ::testing::PrintToString(entriesOf(d2.file(folderInD1)));
+                                << "\nd2 afterwards: " << inD2();
     const std::string staged = reportValue(probe, "path");
     const std::string folder = staged.substr(0, staged.rfind('\\'));
     std::cout << "d1: " << d1.path() << "\nd2: " << d2.path() << "\ninstaller: " << staged
               << "\ninstaller's TMP: " << reportValue(probe, "TMP") << "\ninstaller's TEMP: " << reportValue(probe, "TEMP")
               << "\ninstaller's current folder: " << reportValue(probe, "current")
               << "\nits second stage: " << reportValue(probe, "second-stage")
-              << "\nd2 afterwards: " << ::testing::PrintToString(entriesOf(d2.path())) << ", in " << folderInD1 << ": "
-              << ::testing::PrintToString(entriesOf(d2.file(folderInD1))) << "\n";
+              << "\nd2 afterwards: " << inD2() << "\n";
     EXPECT_TRUE(std::regex_match(folder, std::regex(quotedForRegex(finalFolderPath(d1.path())) + "\\\\zek22_[0-9]{1,10}")))
         << folder;
     EXPECT_EQ(reportValue(probe, "commandline"), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
@@ -329,10 +351,19 @@ TEST_F(FakeInstallerRun, WindowsTempLinkRepointedOnceTheRunsFolderAppearsLeadsNo
     EXPECT_EQ(reportValue(probe, "TEMP"), folder);
     EXPECT_EQ(reportValue(probe, "current"), folder);
     EXPECT_EQ(reportValue(probe, "second-stage"), "\\\\?\\" + folder + "\\is-FAKE1.tmp\\setup.tmp");
-    EXPECT_EQ(entriesOf(d2.path()), std::vector<std::string>{folderInD1});
-    EXPECT_EQ(entriesOf(d2.file(folderInD1)), std::vector<std::string>{}) << "the run reached the other folder";
-    EXPECT_EQ(entriesOf(d1.path()), std::vector<std::string>{}) << "the run left its folder";
-    EXPECT_TRUE(fileExists(windowsTemp + "\\..\\Temp")) << "the Windows Temp was not put back";
+    expectNothingReachedD2();
+}
+
+// The stand-in product's real Inno Setup installer, whose second stage
+// (is-*.tmp) goes into its TMP: it installs, and nothing reaches d2.
+TEST_F(RepointedWindowsTemp, RealInstallerInstallsAndNothingReachesTheOtherFolder) {
+    const SetupOutcome run = runRepointed(programFromEnvironment("ZEK_SETUP_PROGRAM"));
+
+    std::cout << "exit code " << run.exitCode << "\nd2 afterwards: " << inD2() << "\n";
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(run.boxShown) << run.boxBody;
+    EXPECT_TRUE(fileExists(kProductFolder + "\\zekupdater.exe"));
+    expectNothingReachedD2();
 }
 
 // The installer does not start in the folder the setup was started from (a
