@@ -6,24 +6,23 @@
 #include "platform/files.h"
 #include "platform/protectedfolder.h"
 #include "platform/systemtext.h"
-#include "platform/textcompare.h"
 
 namespace {
 
-constexpr const char* kFolderPrefix = "zek22_";
-constexpr std::wstring_view kWideFolderPrefix = L"zek22_";
+constexpr std::string_view kFolderPrefix = "zek22_";
 
 // The name of a staging folder: "zek22_" and the decimal digits of a 32-bit
 // number.
-bool isStagingFolderName(std::wstring_view name) {
-    if (name.size() <= kWideFolderPrefix.size() || name.size() > kWideFolderPrefix.size() + 10 ||
-        !sameIgnoringCase(name.substr(0, kWideFolderPrefix.size()), kWideFolderPrefix)) {
-        return false;
-    }
-    for (const wchar_t unit : name.substr(kWideFolderPrefix.size())) {
-        if (unit < L'0' || unit > L'9') return false;
-    }
-    return true;
+bool isStagingFolderName(std::string_view name) {
+    if (!name.starts_with(kFolderPrefix)) return false;
+    const std::string_view digits = name.substr(kFolderPrefix.size());
+    return !digits.empty() && digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The "open" error for a folder whose final path is a place that the run
+// does not stage in.
+Error leadsElsewhere(const std::string& path, const std::string& place, const char* what) {
+    return operationError("open", path, "it leads to " + place + ", which is on " + what, ERROR_NOT_SUPPORTED);
 }
 
 // The folder's final path with a drive letter: what every later step uses.
@@ -31,17 +30,8 @@ Result<std::string> letteredFinalPath(HANDLE folder, const std::string& path, co
     auto final = checks.dosFinalPath(folder, path);
     if (final.error) return final;
     auto lettered = driveLetterPath(final.value);
-    if (!lettered) {
-        return {{}, operationError("open", path, "it leads to " + final.value + ", which is on no drive letter",
-                                   ERROR_NOT_SUPPORTED)};
-    }
+    if (!lettered) return {{}, leadsElsewhere(path, final.value, "no drive letter")};
     return {std::move(*lettered), std::nullopt};
-}
-
-// What a folder's path in Windows' form is without its last name.
-std::wstring_view folderAbove(std::wstring_view path) {
-    const std::size_t separator = path.rfind(L'\\');
-    return separator == std::wstring_view::npos ? std::wstring_view() : path.substr(0, separator);
 }
 
 }  // namespace
@@ -72,10 +62,7 @@ Result<std::string> createStagingFolder(const std::string& parent, StagingFolder
     auto lettered = letteredFinalPath(parentHandle, parent, checks);
     if (lettered.error) return lettered;
     // The checks of a folder there would see only what its server says.
-    if (checks.remote(parentHandle)) {
-        return {{}, operationError("open", parent, "it leads to " + lettered.value + ", which is on a remote volume",
-                                   ERROR_NOT_SUPPORTED)};
-    }
+    if (checks.remote(parentHandle)) return {{}, leadsElsewhere(parent, lettered.value, "a remote volume")};
     auto parentFinal = finalPathName(parentHandle, parent);
     if (parentFinal.error) return {{}, std::move(parentFinal.error)};
 
@@ -111,35 +98,35 @@ void deleteStagingFolder(StagingFolderClaim& claim, FolderDeletion& deletion, co
 
 void sweepEarlierStagingFolders(const StagingFolderClaim& own, FolderDeletion& deletion) {
     if (!own.name.created || !own.held.valid()) return;
-    const std::wstring_view ownPath = own.name.path;
-    const std::wstring parent(folderAbove(ownPath));
-    const std::wstring_view ownName = ownPath.substr(parent.size() + 1);
+    const std::string ownPath = toUtf8(own.name.path);
     const std::wstring ownSecurity = folderSecurityText(own.held.get());
-    auto ownFinal = finalPathName(own.held.get(), toUtf8(ownPath));
-    if (parent.empty() || ownSecurity.empty() || ownFinal.error) return;
-    const std::string parentFinal(ownFinal.value.substr(0, ownFinal.value.rfind('\\')));
+    auto ownFinal = finalPathName(own.held.get(), ownPath);
+    if (ownSecurity.empty() || ownFinal.error) return;
+    // Both with the backslash before a folder's name.
+    const std::string parent = ownPath.substr(0, ownPath.rfind('\\') + 1);
+    const std::string parentFinal = ownFinal.value.substr(0, ownFinal.value.rfind('\\') + 1);
 
-    for (const FoundEntry& entry : matchingEntries(parent + L"\\" + std::wstring(kWideFolderPrefix) + L"*")) {
+    for (const FoundEntry& entry : matchingEntries(parent + std::string(kFolderPrefix) + "*")) {
+        const std::string path = parent + entry.name;
         const bool plainFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                  (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        if (!plainFolder || !isStagingFolderName(entry.name) || sameIgnoringCase(entry.name, ownName)) continue;
-        const std::wstring path = parent + L"\\" + entry.name;
-        const std::string utf8Path = toUtf8(path);
-        // Another run that still goes on holds its folder so that this fails.
-        if (!folderOpensForDeletion(utf8Path)) continue;
+        // Another run that still goes on holds its folder so that it cannot
+        // be opened for deletion.
+        if (!plainFolder || !isStagingFolderName(entry.name) || path == ownPath || !folderOpensForDeletion(path)) {
+            continue;
+        }
         // Held as the run holds its own while its contents go: nobody can
-        // rename, delete or replace it meanwhile.
-        auto held = openFolderToHold(utf8Path);
-        if (held.error) continue;
-        // Not compared there: the security is, with what the system reads back
-        // of the run's own folder.
-        const ProtectedFolderChecks inPlace{.compareSecurity = false};
-        if (checkProtectedFolder(held.value.get(), utf8Path, parentFinal, inPlace) ||
+        // rename, delete or replace it meanwhile. Its security is compared
+        // with what the system reads back of the run's own folder.
+        auto held = openFolderToHold(path);
+        const auto wide = windowsPath(path);
+        if (held.error || !wide ||
+            checkProtectedFolder(held.value.get(), path, parentFinal, {.compareSecurity = false}) ||
             folderSecurityText(held.value.get()) != ownSecurity) {
             continue;
         }
-        deleteFolderContents(deletion, path.c_str());
+        deleteFolderContents(deletion, wide->c_str());
         held.value.reset();
-        deleteEmptiedFolder(path.c_str());
+        deleteEmptiedFolder(wide->c_str());
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "common/growingbuffer.h"
@@ -99,12 +100,12 @@ bool deleteCreatedFile(UniqueHandle& file, const std::string& path) {
     return wide && deleteFileW(wide->c_str()) == 0;
 }
 
-Result<std::string> finalPathName(HANDLE file, const std::string& path) {
-    // Wine has no NT form for a volume mounted below a drive's folder; the
-    // form without a volume it has, below that volume's root (for the root
-    // itself it has neither).
+namespace {
+
+// The first of `forms` in which the system gives the handle's final path.
+Result<std::string> finalPathIn(HANDLE file, const std::string& path, std::initializer_list<DWORD> forms) {
     GrownBuffer<wchar_t> buffer;
-    for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
+    for (const DWORD form : forms) {
         buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
             const DWORD length = GetFinalPathNameByHandleW(file, units, static_cast<DWORD>(room), form);
             return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -112,6 +113,19 @@ Result<std::string> finalPathName(HANDLE file, const std::string& path) {
         if (buffer.ok()) return {toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size())), std::nullopt};
     }
     return {{}, systemError("open", path, buffer.failure)};
+}
+
+}  // namespace
+
+Result<std::string> finalPathName(HANDLE file, const std::string& path) {
+    // Wine has no NT form for a volume mounted below a drive's folder; the
+    // form without a volume it has, below that volume's root (for the root
+    // itself it has neither).
+    return finalPathIn(file, path, {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}});
+}
+
+Result<std::string> dosFinalPathName(HANDLE file, const std::string& path) {
+    return finalPathIn(file, path, {DWORD{VOLUME_NAME_DOS}});
 }
 
 Status truncateFile(HANDLE file, const std::string& path) {

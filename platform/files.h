@@ -63,6 +63,11 @@ bool deleteCreatedFile(UniqueHandle& file, const std::string& path);
 // an "open" error when the system cannot tell.
 Result<std::string> finalPathName(HANDLE file, const std::string& path);
 
+// The path of the file that the handle reached, in the form with a drive
+// where it has one (VOLUME_NAME_DOS, which begins with \\?\); links on its
+// way resolved. An "open" error for `path` when the system cannot tell.
+Result<std::string> dosFinalPathName(HANDLE file, const std::string& path);
+
 // Cuts the file to zero length, the last step of opening it to be written
 // anew; an "open" error when that fails.
 Status truncateFile(HANDLE file, const std::string& path);

@@ -126,18 +126,6 @@ bool isOnRemoteVolume(HANDLE folder) {
     return GetFileInformationByHandleEx(folder, FileRemoteProtocolInfo, &protocol, sizeof(protocol)) != 0;
 }
 
-Result<std::string> dosFinalPathName(HANDLE file, const std::string& path) {
-    wchar_t buffer[MAX_PATH + 1];
-    DWORD length = GetFinalPathNameByHandleW(file, buffer, MAX_PATH + 1, VOLUME_NAME_DOS);
-    if (length == 0) return {{}, systemError("open", path, GetLastError())};
-    if (length <= MAX_PATH) return {toUtf8(std::wstring_view(buffer, length)), std::nullopt};
-    std::wstring longer(length, L'\0');
-    length = GetFinalPathNameByHandleW(file, longer.data(), static_cast<DWORD>(longer.size()), VOLUME_NAME_DOS);
-    if (length == 0 || length >= longer.size()) return {{}, systemError("open", path, GetLastError())};
-    longer.resize(length);
-    return {toUtf8(longer), std::nullopt};
-}
-
 std::optional<std::string> driveLetterPath(const std::string& dosFinalPath) {
     constexpr std::string_view kLongPathPrefix = "\\\\?\\";
     std::string_view rest(dosFinalPath);
@@ -148,15 +136,15 @@ std::optional<std::string> driveLetterPath(const std::string& dosFinalPath) {
     return std::string(rest);
 }
 
-std::vector<FoundEntry> matchingEntries(const std::wstring& pattern) {
+std::vector<FoundEntry> matchingEntries(const std::string& pattern) {
     std::vector<FoundEntry> found;
+    const auto wide = windowsPath(pattern);
     WIN32_FIND_DATAW entry;
     const FolderSearch search(
-        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+        wide ? FindFirstFileExW(wide->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0) : nullptr);
     if (!search.valid()) return found;
     do {
-        const std::wstring_view name(entry.cFileName);
-        if (name != L"." && name != L"..") found.push_back({std::wstring(name), entry.dwFileAttributes});
+        found.push_back({toUtf8(entry.cFileName), entry.dwFileAttributes});
     } while (FindNextFileW(search.get(), &entry));
     return found;
 }

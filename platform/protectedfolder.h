@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/objectsecurity.h"
 
@@ -70,12 +71,6 @@ bool volumeKeepsSecurity(HANDLE folder);
 // such a folder see only what its server says.
 bool isOnRemoteVolume(HANDLE folder);
 
-// The path of the file that the handle reached, in the form with a drive
-// where it has one (GetFinalPathNameByHandleW with VOLUME_NAME_DOS, which
-// begins with \\?\); links on its way resolved. An "open" error for `path`
-// when the system cannot tell.
-Result<std::string> dosFinalPathName(HANDLE file, const std::string& path);
-
 // dosFinalPathName's path as a plain path on a drive letter (the \\?\ taken
 // off when a drive letter follows); none for a share (\\?\UNC\) or a volume
 // without a drive letter (\\?\Volume{...}\).
@@ -104,14 +99,14 @@ Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::s
 
 // What a folder search found: an entry's name and attributes.
 struct FoundEntry {
-    std::wstring name;
+    std::string name;
     DWORD attributes = 0;
 };
 
-// The entries of a folder that `pattern` (a folder's path in Windows' form,
-// a backslash and a name with wildcards) matches (FindFirstFileExW), "."
-// and ".." left out; none when the folder cannot be listed.
-std::vector<FoundEntry> matchingEntries(const std::wstring& pattern);
+// The entries of a folder that `pattern` (a folder's path, a backslash and
+// a name with wildcards) matches (FindFirstFileExW); none when the folder
+// cannot be listed.
+std::vector<FoundEntry> matchingEntries(const std::string& pattern);
 
 // The Windows folder's entry `name` (GetSystemWindowsDirectoryW and name).
 Result<std::string> windowsFolderEntry(const char* name);
