@@ -3,7 +3,8 @@
 // line each ("lookup 12.345"):
 //   zekbench-phases STEP...   with the steps
 //     staging   write the embedded installer to a staged copy in a staging folder of its
-//               own and verify it held ("staging-write", "staging-verify"); both are
+//               own, after sweeping what earlier runs left beside it, and verify it held
+//               ("staging-write", "staging-verify"); both are
 //               deleted after the last step ("staging-delete")
 //     lookup    find the installed product's folder (also printed: "folder ...")
 //     options   write the options file into that folder
@@ -81,21 +82,26 @@ int main(int argc, char** argv) {
 
     std::string stagedCopy;
     StagingFolderClaim stagingFolder;
+    static FolderDeletion deletion;
     TempFileClaim copy;
     if (steps.contains("staging")) {
         auto staged = timed("staging-write", [&] {
-            auto folder = createStagingFolder(stagingFolder);
-            return folder.error ? folder : writeTemp(folder.value, "zek22_inner_*.exe", innerInstaller(), copy);
+            auto parent = stagingParentFolder(false);
+            if (parent.error) return parent;
+            auto folder = createStagingFolder(parent.value, stagingFolder);
+            if (folder.error) return folder;
+            sweepEarlierStagingFolders(stagingFolder, deletion);
+            return writeTemp(folder.value, "zek22_inner_*.exe", innerInstaller(), copy);
         });
         if (staged.error) {
-            deleteStagingFolder(stagingFolder);
+            deleteStagingFolder(stagingFolder, deletion);
             return failed(staged.error->text);
         }
         stagedCopy = staged.value;
         auto held = timed("staging-verify", [&] { return holdStagedCopy(stagedCopy, innerInstaller()); });
         if (held.error) {
             deleteFile(stagedCopy);
-            deleteStagingFolder(stagingFolder);
+            deleteStagingFolder(stagingFolder, deletion);
             return failed(held.error->text);
         }
     }
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
 
     if (!stagedCopy.empty() && !timed("staging-delete", [&] {
             const bool deleted = deleteFile(stagedCopy);
-            deleteStagingFolder(stagingFolder);
+            deleteStagingFolder(stagingFolder, deletion);
             return deleted;
         })) {
         return failed("cannot delete " + stagedCopy);

@@ -33,9 +33,9 @@ std::string shownOutput(std::string_view keptOutput) {
     return trimSpace(plainText(trimSpace(keptOutput)));
 }
 
-Status runInner(const std::string& path, const std::string& temporaryFolder) {
-    const std::wstring environment = ownEnvironmentWith({{"TMP", temporaryFolder}, {"TEMP", temporaryFolder}});
-    auto ran = runCapturingOutput(path, innerCommandLine(path), environment);
+Status runInner(const std::string& path, const std::string& stagingFolder) {
+    const std::wstring environment = ownEnvironmentWith({{"TMP", stagingFolder}, {"TEMP", stagingFolder}});
+    auto ran = runCapturingOutput(path, innerCommandLine(path), environment, stagingFolder);
     Error reason;
     std::string output;
     if (ran.error) {

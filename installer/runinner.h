@@ -17,12 +17,14 @@ std::string innerCommandLine(const std::string& path);
 std::string shownOutput(std::string_view keptOutput);
 
 // Runs the staged installer silently and waits for it and its output, in
-// this program's environment but with TMP and TEMP naming `temporaryFolder`,
-// where the installer unpacks what it runs next. On a
+// this program's environment but with TMP and TEMP naming `stagingFolder`,
+// where the installer unpacks what it runs next, and with `stagingFolder` as
+// its current folder: the folder the setup was started from (a Downloads
+// folder, say) may hold DLLs that others put there. On a
 // failed start or an exit code other than 0 the error's text is the reason,
 // two line feeds and shownOutput of what the process runner kept of the
 // installer's output (see KeptOutput); it wraps the reason.
-Status runInner(const std::string& path, const std::string& temporaryFolder);
+Status runInner(const std::string& path, const std::string& stagingFolder);
 
 // The installer's output in a failure of runInner: its text after the
 // reason and the two line feeds.

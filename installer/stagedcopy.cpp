@@ -49,7 +49,7 @@ Result<UniqueHandle> holdStagedCopy(const std::string& path, std::span<const uns
 }
 
 void deleteStagedCopy(const wchar_t* path) {
-    if (heldByAnother(retryWhileHeld([path] { return deleteFileW(path); }, heldByAnother))) {
-        deleteFileAtRestart(path);
-    }
+    if (!heldByAnother(retryWhileHeld([path] { return deleteFileW(path); }, heldByAnother))) return;
+    // Its name goes at once where the holder lets others delete it.
+    if (deleteFileAtOnceW(path) != 0) static_cast<void>(deleteFileAtRestart(path));
 }

@@ -17,7 +17,8 @@ Result<UniqueHandle> holdStagedCopy(const std::string& path, std::span<const uns
 // an installer has ended, virus scanners and the system's compatibility
 // assistant often hold its file for a moment: a deletion refused for that
 // (a sharing violation, or access denied) is tried again for about two
-// seconds, in growing steps; a copy still held then is deleted when Windows
+// seconds, in growing steps; a copy still held then is deleted at once with
+// POSIX semantics where the system and its holder allow it, else when Windows
 // next starts, so that one kept open for good is not left for ever. Any
 // other failure is ignored. Allocates nothing, so it serves when memory has
 // run out.

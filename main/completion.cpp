@@ -28,7 +28,11 @@ void completeSetup() {
     // memory ran out for, does not change its outcome.
     try {
         if (unattendedRun()) {
-            reportUpdaterNotStartedEvent(installFolder);
+            if (someoneIsSignedIn()) {
+                reportRunNotSeenEvent(installFolder);
+            } else {
+                reportUpdaterNotStartedEvent(installFolder);
+            }
             return;
         }
         startUpdater(installFolder, runUsers(), processInJob());

@@ -53,6 +53,15 @@ std::string updaterNotStartedText(const std::string& installFolder, std::uint32_
     return "Installed in " + installFolder + ". The updater was not started because " + reason;
 }
 
+std::string runNotSeenText(const std::string& installFolder) {
+    return "Installed in " + installFolder +
+           ". The updater was not started because the setup did not run on the desktop that the signed-in user sees.";
+}
+
+void reportRunNotSeenEvent(const std::string& installFolder) {
+    report(EVENTLOG_INFORMATION_TYPE, kUpdaterNotStartedEvent, runNotSeenText(installFolder));
+}
+
 void reportUpdaterNotStartedEvent(const std::string& installFolder, std::uint32_t tokenError) {
     report(EVENTLOG_INFORMATION_TYPE, kUpdaterNotStartedEvent, updaterNotStartedText(installFolder, tokenError));
 }

@@ -17,11 +17,20 @@ constexpr std::uint32_t kNoSignedInUser = 1008;
 // with the system's text for `tokenError`.
 std::string updaterNotStartedText(const std::string& installFolder, std::uint32_t tokenError);
 
+// The product is installed in `installFolder`, and the updater was not
+// started because the run is not on the desktop that the signed-in user sees
+// (a desktop of its own, a window station no one sees, session 0 beside the
+// user's session).
+std::string runNotSeenText(const std::string& installFolder);
+
 // One error event with `message`, the text the error box would show.
 void reportFailureEvent(std::string_view message);
 
 // One information event with updaterNotStartedText.
 void reportUpdaterNotStartedEvent(const std::string& installFolder, std::uint32_t tokenError = kNoSignedInUser);
+
+// One information event with runNotSeenText.
+void reportRunNotSeenEvent(const std::string& installFolder);
 
 // One error event with a fixed text: the run ended because memory ran out.
 // Allocates nothing.

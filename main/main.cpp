@@ -14,7 +14,9 @@
 #include "main/runguard.h"
 #include "main/runstate.h"
 #include "main/unattended.h"
+#include "main/updaterstart.h"
 #include "platform/dllsearch.h"
+#include "platform/processtoken.h"
 
 namespace {
 
@@ -26,10 +28,15 @@ void runSetup() {
     takeRunGuard();
 
     // The installer runs, and unpacks what it runs next, from a folder of the
-    // run's own in the Windows folder's Temp, never the user's TEMP.
-    auto folder = createStagingFolder(stagingFolderOfRun());
+    // run's own in the Windows folder's Temp (SYSTEM's own SystemTemp for a
+    // run as SYSTEM), never the user's TEMP.
+    auto parent = stagingParentFolder(isLocalSystem(processTokenUser()));
+    if (parent.error) fatal(kStagingFailed + parent.error->text);
+    auto folder = createStagingFolder(parent.value, stagingFolderOfRun());
     if (folder.error) fatal(kStagingFailed + folder.error->text);
+    // The folder's final path, which nothing can move while the run holds it.
     const std::string stagingFolder = folder.value;
+    sweepEarlierStagingFolders(stagingFolderOfRun(), folderDeletionOfRun());
 
     auto staged = writeTemp(stagingFolder, kStagingPattern, innerInstaller(), stagedCopyOfRun());
     if (staged.error) fatal(kStagingFailed + staged.error->text);

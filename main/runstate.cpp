@@ -9,6 +9,17 @@
 #include "main/runguard.h"
 #include "main/unattended.h"
 
+namespace {
+
+// Placed in .bss by name: with -fdata-sections, mingw's GCC gives each
+// zero-filled variable a .data section of its own, which would put these
+// 200 KiB of zeros into the program's file.
+__attribute__((section(".bss"))) FolderDeletion deletionOfRun;
+
+}  // namespace
+
+FolderDeletion& folderDeletionOfRun() { return deletionOfRun; }
+
 StagingFolderClaim& stagingFolderOfRun() {
     static StagingFolderClaim claim;
     return claim;
@@ -26,7 +37,7 @@ void deleteStagedCopyOfRun() {
     copy.created = false;
     // After the copy, so that the folder is empty when its turn comes, also
     // at the next restart when the copy is still held.
-    deleteStagingFolder(stagingFolderOfRun(), copyDealtWith ? copy.path.c_str() : nullptr);
+    deleteStagingFolder(stagingFolderOfRun(), folderDeletionOfRun(), copyDealtWith ? copy.path.c_str() : nullptr);
 }
 
 void abandonRun() {

@@ -2,6 +2,7 @@
 
 struct TempFileClaim;       // installer/freshname.h
 struct StagingFolderClaim;  // installer/stagingfolder.h
+struct FolderDeletion;      // platform/folderdeletion.h
 
 // The run's claim on its staging folder, which staging fills in: from the
 // moment the folder exists until the process ends, the run owns it.
@@ -11,6 +12,11 @@ StagingFolderClaim& stagingFolderOfRun();
 // fills in: from the moment the copy exists until the process ends, the run
 // owns it.
 TempFileClaim& stagedCopyOfRun();
+
+// The state of the run's deletions, made with the program, before the run
+// can run out of memory: the clean-up of the staging folder and the sweep of
+// what earlier runs left use it.
+FolderDeletion& folderDeletionOfRun();
 
 // Deletes what staging has created of the run: the staged copy (see
 // deleteStagedCopy), then what the installer left in the staging folder,

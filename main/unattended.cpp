@@ -1,5 +1,6 @@
 #include "main/unattended.h"
 
+#include "platform/sessionuser.h"
 #include "platform/textcompare.h"
 #include "platform/windowstation.h"
 
@@ -22,6 +23,14 @@ bool isUnattended(const RunPlace& place) {
 void recogniseUnattendedRun() {
     unattended() = isUnattended({processWindowStationIsVisible(), processSessionId(), threadDesktopName(),
                                  inputDesktopName()});
+}
+
+bool someoneIsSignedIn() {
+    const auto session = processSessionId();
+    if (session && !sessionUserSid(*session).empty()) return true;
+    // 0xFFFFFFFF while the console's session is being attached or detached.
+    const DWORD console = WTSGetActiveConsoleSessionId();
+    return console != 0xFFFFFFFF && !sessionUserSid(console).empty();
 }
 
 bool unattendedRun() { return unattended(); }

@@ -27,5 +27,10 @@ bool isUnattended(const RunPlace& place);
 // Tells, once, at the start of the run, whether this run is unattended.
 void recogniseUnattendedRun();
 
+// Whether a user is signed in at the run's session or at the console's
+// (WTSGetActiveConsoleSessionId): an unattended run beside a signed-in
+// user is one that only cannot be seen.
+bool someoneIsSignedIn();
+
 // What recogniseUnattendedRun found; false before it was called.
 bool unattendedRun();

@@ -20,7 +20,9 @@ namespace {
 
 SessionUserStart startAsSignedInUser(const std::string& updater, const std::string& folder) {
     const auto session = processSessionId();
-    if (!session) return {SessionUserOutcome::noUserToken, GetLastError()};
+    // Not the signed-in user's token failing: a start that failed, which is
+    // not reported.
+    if (!session) return {SessionUserOutcome::failed, GetLastError()};
     return startAsSessionUser(*session, updater, quotedArgument(updater), folder);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "common/growingbuffer.h"
@@ -99,12 +100,12 @@ bool deleteCreatedFile(UniqueHandle& file, const std::string& path) {
     return wide && deleteFileW(wide->c_str()) == 0;
 }
 
-Result<std::string> finalPathName(HANDLE file, const std::string& path) {
-    // Wine has no NT form for a volume mounted below a drive's folder; the
-    // form without a volume it has, below that volume's root (for the root
-    // itself it has neither).
+namespace {
+
+// The first of `forms` in which the system gives the handle's final path.
+Result<std::string> finalPathIn(HANDLE file, const std::string& path, std::initializer_list<DWORD> forms) {
     GrownBuffer<wchar_t> buffer;
-    for (const DWORD form : {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}}) {
+    for (const DWORD form : forms) {
         buffer = fillGrowing<wchar_t>(MAX_PATH + 1, kLongestPath, [&](wchar_t* units, std::size_t room) {
             const DWORD length = GetFinalPathNameByHandleW(file, units, static_cast<DWORD>(room), form);
             return lengthOrNeededRoom(length, room, GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -112,6 +113,19 @@ Result<std::string> finalPathName(HANDLE file, const std::string& path) {
         if (buffer.ok()) return {toUtf8(std::wstring_view(buffer.units.data(), buffer.units.size())), std::nullopt};
     }
     return {{}, systemError("open", path, buffer.failure)};
+}
+
+}  // namespace
+
+Result<std::string> finalPathName(HANDLE file, const std::string& path) {
+    // Wine has no NT form for a volume mounted below a drive's folder; the
+    // form without a volume it has, below that volume's root (for the root
+    // itself it has neither).
+    return finalPathIn(file, path, {DWORD{VOLUME_NAME_NT}, DWORD{VOLUME_NAME_NONE}});
+}
+
+Result<std::string> dosFinalPathName(HANDLE file, const std::string& path) {
+    return finalPathIn(file, path, {DWORD{VOLUME_NAME_DOS}});
 }
 
 Status truncateFile(HANDLE file, const std::string& path) {
@@ -161,11 +175,35 @@ Status closeFile(UniqueHandle& file, const std::string& path) {
 
 std::uint32_t deleteFileW(const wchar_t* path) { return DeleteFileW(path) ? 0 : GetLastError(); }
 
+std::uint32_t deleteFileAtOnceW(const wchar_t* path) {
+    // winbase.h and minwinbase.h declare these only for Windows 10 and later.
+    constexpr DWORD kDelete = 0x1;
+    constexpr DWORD kPosixSemantics = 0x2;
+    constexpr DWORD kIgnoreReadOnly = 0x10;
+    constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    struct {
+        DWORD Flags;
+    } disposition{kDelete | kPosixSemantics | kIgnoreReadOnly};
+
+    const UniqueHandle file(CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | kNoImpersonation, nullptr));
+    if (!file.valid()) return GetLastError();
+    if (!SetFileInformationByHandle(file.get(), kDispositionInfoEx, &disposition, sizeof(disposition))) {
+        return GetLastError();
+    }
+    return 0;
+}
+
 std::uint32_t deleteFileAtRestart(const wchar_t* path) {
     return MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : GetLastError();
 }
 
 void pauseFor(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool folderExists(const std::string& path) {
+    const auto wide = windowsPath(path);
+    return wide && isDirectory(*wide);
+}
 
 bool pathExists(const std::string& path) {
     const auto wide = windowsPath(path);

@@ -63,6 +63,11 @@ bool deleteCreatedFile(UniqueHandle& file, const std::string& path);
 // an "open" error when the system cannot tell.
 Result<std::string> finalPathName(HANDLE file, const std::string& path);
 
+// The path of the file that the handle reached, in the form with a drive
+// where it has one (VOLUME_NAME_DOS, which begins with \\?\); links on its
+// way resolved. An "open" error for `path` when the system cannot tell.
+Result<std::string> dosFinalPathName(HANDLE file, const std::string& path);
+
 // Cuts the file to zero length, the last step of opening it to be written
 // anew; an "open" error when that fails.
 Status truncateFile(HANDLE file, const std::string& path);
@@ -79,6 +84,14 @@ Status closeFile(UniqueHandle& file, const std::string& path);
 // deleted, else the system error code. Allocates nothing.
 std::uint32_t deleteFileW(const wchar_t* path);
 
+// Deletes the file at a path in Windows' form through a handle, with POSIX
+// semantics (FileDispositionInfoEx), read-only or not: its name goes at
+// once, also while another program that lets others delete it still has it
+// open. 0 when it was deleted, else the system error code; Windows before
+// 10 1709, volumes other than NTFS and Wine do not support it. A link is
+// deleted itself. Allocates nothing.
+std::uint32_t deleteFileAtOnceW(const wchar_t* path);
+
 // MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT of a path in Windows' form:
 // the system deletes the file when it next starts. 0 when the deletion was
 // recorded, else the system error code. Allocates nothing.
@@ -86,6 +99,9 @@ std::uint32_t deleteFileAtRestart(const wchar_t* path);
 
 // Sleep: waits that many milliseconds.
 void pauseFor(std::uint32_t milliseconds);
+
+// Whether a folder exists at the path, following links.
+bool folderExists(const std::string& path);
 
 // Whether something exists at the path, following a symbolic link to its target.
 bool pathExists(const std::string& path);

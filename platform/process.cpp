@@ -70,10 +70,11 @@ Result<UniqueHandle> openNullDevice() {
 // handle.
 Result<UniqueHandle> startChild(const std::string& application, const std::string& commandLine,
                                 HANDLE input, HANDLE output, HANDLE error, const std::wstring& environment = {},
-                                DWORD flags = 0) {
+                                DWORD flags = 0, const std::string& currentFolder = {}) {
     const auto wideApplication = windowsPath(application);
     auto wideCommandLine = toUtf16(commandLine);
-    if (!wideApplication || !wideCommandLine) {
+    const auto wideFolder = windowsPath(currentFolder);
+    if (!wideApplication || !wideCommandLine || !wideFolder) {
         return {{}, systemError("fork/exec", application, ERROR_INVALID_NAME)};
     }
 
@@ -94,8 +95,8 @@ Result<UniqueHandle> startChild(const std::string& application, const std::strin
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(wideApplication->c_str(), wideCommandLine->data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | flags,
-                        environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()), nullptr,
-                        &startup.StartupInfo, &started)) {
+                        environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()),
+                        wideFolder->empty() ? nullptr : wideFolder->c_str(), &startup.StartupInfo, &started)) {
         return {{}, systemError("fork/exec", application, GetLastError())};
     }
     UniqueHandle thread(started.hThread);
@@ -105,7 +106,7 @@ Result<UniqueHandle> startChild(const std::string& application, const std::strin
 }  // namespace
 
 Result<ProcessOutcome> runCapturingOutput(const std::string& application, const std::string& commandLine,
-                                          const std::wstring& environment) {
+                                          const std::wstring& environment, const std::string& currentFolder) {
     auto input = openNullDevice();
     if (input.error) return {{}, std::move(input.error)};
 
@@ -124,7 +125,7 @@ Result<ProcessOutcome> runCapturingOutput(const std::string& application, const 
     }
 
     auto child = startChild(application, commandLine, input.value.get(), pipeWrite.get(), pipeWrite.get(),
-                            environment);
+                            environment, 0, currentFolder);
     // The child holds its own copies now; the pipe ends only when every
     // write end is closed.
     pipeWrite.reset();

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
+#include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/objectsecurity.h"
 
@@ -35,6 +38,16 @@ Status createProtectedFolder(const std::string& path);
 // in its place is opened itself, not followed.
 Result<UniqueHandle> openFolderToHold(const std::string& path);
 
+// Whether the folder (a link in its place itself) can be opened to be
+// deleted now: not while another program holds it open without letting
+// others delete it (as a run holds its staging folder), nor where the
+// program may not delete it. Holds nothing.
+bool folderOpensForDeletion(const std::string& path);
+
+// The owner and DACL of the folder behind the handle as SDDL text, as it
+// reads back; empty when it cannot be read.
+std::wstring folderSecurityText(HANDLE folder);
+
 // Opens an existing folder to read what it is (its final path, its volume),
 // following links.
 Result<UniqueHandle> openFolderToRead(const std::string& path);
@@ -49,41 +62,56 @@ bool systemKeepsSecurityAsGiven();
 // (FileAttributeTagInfo): 0 when read, else the system error code.
 std::uint32_t attributesByHandle(HANDLE file, DWORD& attributes);
 
-// What checkProtectedFolder reads as the system gives it, unless a test
-// gives it otherwise: whether the security is compared, and how the
-// attributes are read.
+// Whether the folder's volume keeps files' security (FILE_PERSISTENT_ACLS);
+// FAT and exFAT do not.
+bool volumeKeepsSecurity(HANDLE folder);
+
+// Whether the folder lies on a remote volume (a share, a redirected drive):
+// GetFileInformationByHandleEx gives its FileRemoteProtocolInfo. Checks of
+// such a folder see only what its server says.
+bool isOnRemoteVolume(HANDLE folder);
+
+// dosFinalPathName's path as a plain path on a drive letter (the \\?\ taken
+// off when a drive letter follows); none for a share (\\?\UNC\) or a volume
+// without a drive letter (\\?\Volume{...}\).
+std::optional<std::string> driveLetterPath(const std::string& dosFinalPath);
+
+// What the checks of a folder read as the system gives it, unless a test
+// gives it otherwise: whether the security is compared, how the attributes
+// are read, whether the volume keeps security, whether it is remote, and
+// the final path in its form with a drive.
 struct ProtectedFolderChecks {
     bool compareSecurity = systemKeepsSecurityAsGiven();
     std::uint32_t (*attributes)(HANDLE file, DWORD& attributes) = attributesByHandle;
+    bool (*keepsSecurity)(HANDLE folder) = volumeKeepsSecurity;
+    bool (*remote)(HANDLE folder) = isOnRemoteVolume;
+    Result<std::string> (*dosFinalPath)(HANDLE file, const std::string& path) = dosFinalPathName;
 };
 
 // Checks, through its handle, that the folder at `path` is the one that
 // createProtectedFolder made in the folder whose final path is `parentFinal`:
 // a folder, not a reparse point, its security as created (where
-// compareSecurity), and its final path that folder's with its name,
-// compared without letter case.
+// compareSecurity; one that reads back otherwise fails with "its security is
+// not as the program made it"), and its final path that folder's with its
+// name, compared without letter case.
 Status checkProtectedFolder(HANDLE folder, const std::string& path, const std::string& parentFinal,
                             const ProtectedFolderChecks& checks = {});
 
-// Whether the folder's volume keeps files' security (FILE_PERSISTENT_ACLS);
-// FAT and exFAT do not.
-bool volumeKeepsSecurity(HANDLE folder);
+// What a folder search found: an entry's name and attributes.
+struct FoundEntry {
+    std::string name;
+    DWORD attributes = 0;
+};
+
+// The entries of a folder that `pattern` (a folder's path, a backslash and
+// a name with wildcards) matches (FindFirstFileExW); none when the folder
+// cannot be listed.
+std::vector<FoundEntry> matchingEntries(const std::string& pattern);
+
+// The Windows folder's entry `name` (GetSystemWindowsDirectoryW and name).
+Result<std::string> windowsFolderEntry(const char* name);
 
 // The Windows folder's "Temp" (GetSystemWindowsDirectoryW), whose entries
 // only their makers, administrators and the system may rename or delete,
 // and no part of whose path any user may change.
 Result<std::string> windowsTempFolder();
-
-// Deletes what the folder holds, whose path is given in Windows' form:
-// files, and folders with what they hold, without following links (a link
-// itself is deleted), through paths that Windows takes as they are
-// (\\?\), so that names a plain path cannot reach (a trailing dot or
-// space) go too. What cannot be deleted, and what lies deeper than the
-// deletion goes, is deleted when Windows next starts, what a folder holds
-// before the folder; `dealtWith`, a file whose deletion was seen to already
-// (null for none), is not listed again. Allocates nothing.
-void deleteFolderContents(const wchar_t* folder, const wchar_t* dealtWith);
-
-// RemoveDirectoryW of an empty folder's path in Windows' form: 0 when the
-// folder was deleted, else the system error code. Allocates nothing.
-std::uint32_t removeFolderW(const wchar_t* path);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -228,19 +229,23 @@ TEST_P(ElsewhereTemp, InstallerRunsFromAFolderOfTheRunsOwnInTheWindowsTempThatNo
                    "folder-rename=(.*)\nfolder-entries=(.*)\n")))
         << probe;
     const std::string staged = parts[1].str();
+    // The staging folder's final path, by which the run reaches all in it.
+    const std::string reached = finalFolderPath(windowsTemp);
     std::smatch names;
     ASSERT_TRUE(std::regex_match(staged, names,
-                                 std::regex(quotedForRegex(windowsTemp) +
+                                 std::regex(quotedForRegex(reached) +
                                             "\\\\(zek22_[0-9]{1,10})\\\\(zek22_inner_[0-9]{1,10}\\.exe)")))
         << staged;
-    const std::string folder = windowsTemp + "\\" + names[1].str();
+    const std::string folder = reached + "\\" + names[1].str();
     std::cout << "user's TEMP: " << userTemp << "\nstaged copy: " << staged << "\ninstaller's TMP: " << parts[3].str()
-              << "\ninstaller's TEMP: " << parts[4].str() << "\nstaging folder's Unix mode: " << parts[6].str() << "\n";
+              << "\ninstaller's TEMP: " << parts[4].str() << "\ninstaller's current folder: " << parts[5].str()
+              << "\nstaging folder's Unix mode: " << parts[6].str() << "\n";
     EXPECT_EQ(parts[2].str(), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
     // Where the installer unpacks what it runs next.
     EXPECT_EQ(parts[3].str(), folder);
     EXPECT_EQ(parts[4].str(), folder);
-    EXPECT_EQ(parts[5].str(), work.path()) << "the installer's current folder is the setup program's";
+    // Not the folder the setup was started from, where others may have put DLLs.
+    EXPECT_EQ(parts[5].str(), folder) << "the installer's current folder is not its staging folder";
     // Wine turns the folder's entries for SYSTEM and Administrators into the
     // owner's and the group's bits; others get nothing.
     const long mode = std::stol(parts[6].str());
@@ -259,6 +264,189 @@ TEST_P(ElsewhereTemp, InstallerRunsFromAFolderOfTheRunsOwnInTheWindowsTempThatNo
 
 INSTANTIATE_TEST_SUITE_P(UserTemp, ElsewhereTemp, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Exists" : "Missing"); });
+
+// The fake installer's report after "second-stage=": what it saw of itself.
+std::string reportValue(const std::string& report, const std::string& name) {
+    std::smatch value;
+    return std::regex_search(report, value, std::regex("(^|\n)" + name + "=([^\n]*)")) ? value[2].str() : "";
+}
+
+// What a folder holds, "." and ".." left out.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : matchingNames(folder, "*")) {
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+}
+
+// Waits, 30 seconds at most, until `done` says so.
+template <typename Done>
+bool waitUntil(const Done& done) {
+    for (int waited = 0; waited < 30000; waited += 2) {
+        if (done()) return true;
+        Sleep(2);
+    }
+    return done();
+}
+
+// An administrator's redirection of the Windows Temp through a link
+// (C:\windows\Temp -> j -> d1), which a user re-points to d2 as soon as the
+// run's folder has appeared in d1, with a folder of the same name made ready
+// in d2. The run goes on in d1, by the folder's final path, and nothing of
+// it reaches d2.
+class RepointedWindowsTemp : public FakeInstallerRun {
+protected:
+    // Runs `setup` so; once j leads to d2, writes the file `go` (none when
+    // empty). Gives the run's outcome; the name of the run's folder in
+    // folderInD1.
+    SetupOutcome runRepointed(const std::string& setup, const std::string& go = "") {
+        auto link = std::make_unique<ScopedUnixSymlink>(j, d1.path());
+        EXPECT_TRUE(link->made());
+        const WindowsTempReplaced replaced(windowsTemp);
+        EXPECT_TRUE(replaced.moved()) << "cannot move " << windowsTemp << " aside: " << GetLastError();
+        const ScopedUnixSymlink redirected(windowsTemp, j);
+        EXPECT_TRUE(redirected.made());
+        UniqueHandle started = startProgram(setup, "");
+        EXPECT_TRUE(started.valid());
+        const bool appeared = waitUntil([&] { return !matchingNames(d1.path(), "zek22_*").empty(); });
+        // The user readies a folder of that name in d2 for what follows.
+        if (appeared) {
+            folderInD1 = matchingNames(d1.path(), "zek22_*")[0];
+            CreateDirectoryW(toUtf16(d2.file(folderInD1))->c_str(), nullptr);
+        }
+        link.reset();
+        link = std::make_unique<ScopedUnixSymlink>(j, d2.path());
+        EXPECT_TRUE(link->made()) << "j was not re-pointed";
+        if (!go.empty()) writeFileBytes(go, "");
+        SetupOutcome run = readBoxAndWait(std::move(started), work.path());
+        EXPECT_TRUE(appeared) << "the run's folder did not appear in d1";
+        return run;
+    }
+
+    // What d2 holds afterwards, for the closing lines of a test's output.
+    std::string inD2() const {
+        return ::testing::PrintToString(entriesOf(d2.path())) + ", in " + folderInD1 + ": " +
+               ::testing::PrintToString(entriesOf(d2.file(folderInD1)));
+    }
+
+    void expectNothingReachedD2() const {
+        EXPECT_EQ(entriesOf(d2.path()), std::vector<std::string>{folderInD1});
+        EXPECT_EQ(entriesOf(d2.file(folderInD1)), std::vector<std::string>{}) << "the run reached the other folder";
+        EXPECT_EQ(entriesOf(d1.path()), std::vector<std::string>{}) << "the run left its folder";
+        EXPECT_TRUE(fileExists(windowsTemp + "\\..\\Temp")) << "the Windows Temp was not put back";
+    }
+
+    const ScratchFolder d1{"zekd1"};
+    const ScratchFolder d2{"zekd2"};
+    const std::string j = work.file("j");
+    std::string folderInD1;
+};
+
+// The installer's second stage, which it unpacks into its TMP after the
+// re-pointing, does not reach d2 either.
+TEST_F(RepointedWindowsTemp, InstallerRunsInTheCheckedFolderByItsFinalPath) {
+    const std::string report = work.file("probe.txt");
+    const std::string go = work.file("go");
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "await:" + report + "|" + go);
+
+    const SetupOutcome run = runRepointed(program, go);
+
+    const std::string probe = readFileBytes(report);
+    ASSERT_FALSE(probe.empty()) << "the fake installer did not run; the run's box: " << run.boxBody
+                                << "\nd2 afterwards: " << inD2();
+    const std::string staged = reportValue(probe, "path");
+    const std::string folder = staged.substr(0, staged.rfind('\\'));
+    std::cout << "d1: " << d1.path() << "\nd2: " << d2.path() << "\ninstaller: " << staged
+              << "\ninstaller's TMP: " << reportValue(probe, "TMP") << "\ninstaller's TEMP: " << reportValue(probe, "TEMP")
+              << "\ninstaller's current folder: " << reportValue(probe, "current")
+              << "\nits second stage: " << reportValue(probe, "second-stage")
+              << "\nd2 afterwards: " << inD2() << "\n";
+    EXPECT_TRUE(std::regex_match(folder, std::regex(quotedForRegex(finalFolderPath(d1.path())) + "\\\\zek22_[0-9]{1,10}")))
+        << folder;
+    EXPECT_EQ(reportValue(probe, "commandline"), "\"" + staged + "\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART");
+    EXPECT_EQ(reportValue(probe, "TMP"), folder);
+    EXPECT_EQ(reportValue(probe, "TEMP"), folder);
+    EXPECT_EQ(reportValue(probe, "current"), folder);
+    EXPECT_EQ(reportValue(probe, "second-stage"), "\\\\?\\" + folder + "\\is-FAKE1.tmp\\setup.tmp");
+    expectNothingReachedD2();
+}
+
+// The stand-in product's real Inno Setup installer, whose second stage
+// (is-*.tmp) goes into its TMP: it installs, and nothing reaches d2.
+TEST_F(RepointedWindowsTemp, RealInstallerInstallsAndNothingReachesTheOtherFolder) {
+    const SetupOutcome run = runRepointed(programFromEnvironment("ZEK_SETUP_PROGRAM"));
+
+    std::cout << "exit code " << run.exitCode << "\nd2 afterwards: " << inD2() << "\n";
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(run.boxShown) << run.boxBody;
+    EXPECT_TRUE(fileExists(kProductFolder + "\\zekupdater.exe"));
+    expectNothingReachedD2();
+}
+
+// The installer does not start in the folder the setup was started from (a
+// Downloads folder, say, where a DLL may wait for it), but in its staging
+// folder, whatever the setup's current folder.
+TEST_F(FakeInstallerRun, InstallerStartsInItsStagingFolderNotInTheSetupsCurrentFolder) {
+    const ScratchFolder downloads{"zekdownloads"};
+    ASSERT_TRUE(SetCurrentDirectoryW(toUtf16(downloads.path())->c_str()));
+    const std::string report = work.file("probe.txt");
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "probe:" + report);
+
+    runSetup(program, work.path());
+    SetCurrentDirectoryW(toUtf16(work.path())->c_str());
+
+    const std::string probe = readFileBytes(report);
+    ASSERT_FALSE(probe.empty()) << "the fake installer did not run";
+    const std::string staged = reportValue(probe, "path");
+    EXPECT_EQ(reportValue(probe, "current"), staged.substr(0, staged.rfind('\\')));
+    EXPECT_NE(reportValue(probe, "current"), downloads.path());
+}
+
+// A run ended while its installer runs (a killed setup, a power cut) leaves
+// its folder and staged copy; the next run deletes them, and leaves a
+// zek22_ folder that was made otherwise, which may be another's.
+TEST_F(FakeInstallerRun, NextRunSweepsWhatAKilledRunLeftAndKeepsAFolderMadeOtherwise) {
+    const std::string other = windowsTemp + "\\zek22_4000000021";
+    ASSERT_TRUE(CreateDirectoryW(toUtf16(other)->c_str(), nullptr));
+    writeFileBytes(other + "\\theirs.txt", "another's");
+    const std::string report = work.file("probe.txt");
+    {
+        const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "await:" + report + "|" + work.file("never"));
+        const UniqueHandle setup = startProgram(program, "");
+        ASSERT_TRUE(setup.valid());
+        ASSERT_TRUE(waitUntil([&] { return fileExists(report + ".started"); })) << "the installer did not start";
+        TerminateProcess(setup.get(), 9);
+        WaitForSingleObject(setup.get(), 10000);
+        const DWORD installerId = std::stoul(readFileBytes(report + ".started"));
+        const UniqueHandle installer(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, installerId));
+        ASSERT_TRUE(installer.valid());
+        TerminateProcess(installer.get(), 9);
+        WaitForSingleObject(installer.get(), 10000);
+    }
+    const std::vector<std::string> before = stagedCopies();
+    std::vector<std::string> killedRuns;
+    for (const std::string& name : before) {
+        if (windowsTemp + "\\" + name != other) killedRuns.push_back(name);
+    }
+    ASSERT_EQ(killedRuns.size(), 1u) << ::testing::PrintToString(before);
+    const std::string killed = windowsTemp + "\\" + killedRuns[0];
+    std::cout << "before the next run: " << ::testing::PrintToString(before) << ", in " << killedRuns[0] << ": "
+              << ::testing::PrintToString(matchingNames(killed, "*")) << "\n";
+    ASSERT_EQ(matchingNames(killed, "zek22_inner_*.exe").size(), 1u);
+    const std::vector<std::string> listedBefore = deletionsAtRestart();
+
+    const ScopedEnvironment behaviour("ZEK_FAKE_INSTALLER", "exit:0");
+    runSetup(program, work.path());
+
+    const std::vector<std::string> after = stagedCopies();
+    std::cout << "after it: " << ::testing::PrintToString(after) << "\n";
+    EXPECT_FALSE(fileExists(killed)) << "the killed run's folder is left";
+    EXPECT_EQ(after, std::vector<std::string>{"zek22_4000000021"});
+    EXPECT_EQ(readFileBytes(other + "\\theirs.txt"), "another's");
+    EXPECT_EQ(deletionsAtRestart(), listedBefore);
+    removeTree(other);
+}
 
 // Virus scanners and the system's compatibility assistant open an installer
 // for a moment right after it has ended.
@@ -290,7 +478,7 @@ TEST_F(FakeInstallerRun, StagedCopyStillHeldAfterTheRetriesIsDeletedAtTheNextRes
     EXPECT_EQ(run.boxBody, "The 2.2.0 installer reported an error:\n\nexit status 3\n\n");
     const std::vector<std::string> left = stagedCopies();
     ASSERT_EQ(left.size(), 1u);
-    const std::string folder = windowsTemp + "\\" + left[0];
+    const std::string folder = finalFolderPath(windowsTemp) + "\\" + left[0];
     const std::vector<std::string> copies = matchingNames(folder, "zek22_inner_*.exe");
     ASSERT_EQ(copies.size(), 1u);
     const std::string copy = folder + "\\" + copies[0];
@@ -334,6 +522,7 @@ TEST_F(FakeInstallerRun, FullDiskFailsStagingWithTheWriteErrorAndLeavesNothing) 
     const std::vector<std::string> listedBefore = deletionsAtRestart();
     SetupOutcome run;
     std::vector<std::string> left;
+    std::string reached;
     {
         const WindowsTempReplaced replaced(windowsTemp);
         ASSERT_TRUE(replaced.moved()) << "cannot move " << windowsTemp << " aside: " << GetLastError();
@@ -341,12 +530,14 @@ TEST_F(FakeInstallerRun, FullDiskFailsStagingWithTheWriteErrorAndLeavesNothing) 
         ASSERT_TRUE(onTheSmallDisk.made());
         run = runSetup(program, work.path());
         left = matchingNames(windowsTemp, "*");
+        reached = finalFolderPath(windowsTemp);
     }
     removeTree(smallTemp);
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    const std::string copy = stagedCopyInBox(run.boxBody, "write", windowsTemp);
+    // The run reaches the folder by its final path on the small disk.
+    const std::string copy = stagedCopyInBox(run.boxBody, "write", reached);
     ASSERT_FALSE(copy.empty()) << run.boxBody;
     EXPECT_EQ(run.boxBody, "Could not stage installer: write " + copy + ": " + systemText(ERROR_DISK_FULL));
     EXPECT_EQ(left.size(), 2u) << "the run left something in the Windows Temp";
@@ -369,7 +560,7 @@ TEST_F(SetupRun, StagedCopyHeldPastTheWaitFailsStagingWithTheOpenErrorAndLeavesN
 
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_TRUE(run.boxShown);
-    const std::string copy = stagedCopyInBox(run.boxBody, "open", windowsTemp);
+    const std::string copy = stagedCopyInBox(run.boxBody, "open", finalFolderPath(windowsTemp));
     ASSERT_FALSE(copy.empty()) << run.boxBody;
     EXPECT_EQ(run.boxBody, "Could not stage installer: open " + copy + ": " + systemText(ERROR_SHARING_VIOLATION));
     EXPECT_GE(took, 2000u) << "the run did not wait for the scanner";

@@ -38,6 +38,19 @@ std::string windowsTempFolderOfTest() {
     return toUtf8(std::wstring_view(folder, length < MAX_PATH ? length : 0)) + "\\Temp";
 }
 
+std::string finalFolderPath(const std::string& folder) {
+    const HANDLE opened = CreateFileW(toUtf16(folder)->c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return folder;
+    wchar_t final[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleW(opened, final, MAX_PATH, VOLUME_NAME_DOS);
+    CloseHandle(opened);
+    if (length == 0 || length >= MAX_PATH) return folder;
+    const std::string path = toUtf8(std::wstring_view(final, length));
+    return path.rfind("\\\\?\\", 0) == 0 ? path.substr(4) : path;
+}
+
 std::vector<std::string> commandLineArguments(const std::string& commandLine) {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(toUtf16(commandLine).value_or(L"").c_str(), &count);

@@ -20,6 +20,11 @@ std::string asHex(const std::string& bytes);
 // under Wine).
 std::string windowsTempFolderOfTest();
 
+// The folder's final path with a drive letter, as a program that opens it
+// now reaches it (links resolved, the letter case of the names on disk);
+// the path itself when the system cannot tell.
+std::string finalFolderPath(const std::string& folder);
+
 // Each run gets a temporary folder (TMP and TEMP, which the run is not to
 // touch) and a current folder of its own and a machine without the product
 // (neither the stand-in's nor the fake installer's entry, nor the usual

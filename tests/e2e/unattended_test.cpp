@@ -83,9 +83,12 @@ TEST_F(SetupRun, UnattendedSuccessWritesTheOptionsFileAndStartsNoUpdater) {
     EXPECT_EQ(countOf(printed, kErrorEvent), 0u) << printed;
     EXPECT_EQ(countOf(printed, kInformationEvent), 1u) << printed;
     EXPECT_EQ(eventsOf(printed, kInformationEventWithId2), 1u) << printed;
+    // Wine's user is signed in at the run's session: the run only cannot be
+    // seen, on a window station of its own.
     EXPECT_EQ(countOf(printed, kInformationEvent + wineDebugString("Installed in " + kProductFolder +
-                                                                   ". The updater was not started because "
-                                                                   "no one is signed in at this desktop.")),
+                                                                   ". The updater was not started because the "
+                                                                   "setup did not run on the desktop that the "
+                                                                   "signed-in user sees.")),
               1u)
         << printed;
 }

@@ -6,6 +6,12 @@
 //                  TEMP, its current folder, its own folder's Unix mode, the
 //                  outcome of renaming that folder and its entries to FILE and a copy of the staged file to
 //                  FILE.copy, then end with exit code 0
+//   await:FILE|GO  write its process id to FILE.started, wait (a minute at
+//                  most) until the file GO exists, unpack a second stage into
+//                  its TMP (is-FAKE1.tmp\setup.tmp) as an Inno Setup
+//                  installer does, then write "second-stage=" and that
+//                  file's final path and what probe:FILE writes to FILE, and
+//                  end with exit code 0
 //   register:FOLDER
 //                  create FOLDER and register the product's uninstall entry
 //                  "ZEKFirmwareUpdateToolFake_is1" with FOLDER as its install
@@ -315,6 +321,52 @@ int installAndTalk(const std::wstring& mebibytesFolderAndUpdater) {
     return 0;
 }
 
+int writeProbe(const std::wstring& reportFile, const std::string& before = {}) {
+    const std::string report = before + probeOwnFile();
+    wchar_t self[MAX_PATH];
+    const std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    CopyFileW(path.c_str(), (reportFile + L".copy").c_str(), FALSE);
+    const HANDLE out = CreateFileW(reportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(out, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+    CloseHandle(out);
+    return 0;
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// await:FILE|GO: says that it runs, waits for GO, unpacks its second stage
+// into its TMP as an Inno Setup installer does, and probes.
+int awaitThenProbe(const std::wstring& arguments) {
+    const std::size_t bar = arguments.find(L'|');
+    if (bar == std::wstring::npos) return 2;
+    const std::wstring reportFile = arguments.substr(0, bar);
+    const std::wstring go = arguments.substr(bar + 1);
+    const std::string started = std::to_string(GetCurrentProcessId());
+    const HANDLE marker =
+        CreateFileW((reportFile + L".started").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(marker, started.data(), static_cast<DWORD>(started.size()), &written, nullptr);
+    CloseHandle(marker);
+    for (int waited = 0; waited < 60000 && !exists(go); waited += 20) Sleep(20);
+
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"TMP", temp, MAX_PATH);
+    const std::wstring stage = std::wstring(temp, length < MAX_PATH ? length : 0) + L"\\is-FAKE1.tmp";
+    CreateDirectoryW(stage.c_str(), nullptr);
+    const HANDLE second = CreateFileW((stage + L"\\setup.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      0, nullptr);
+    std::string reached;
+    if (second != INVALID_HANDLE_VALUE) {
+        wchar_t final[MAX_PATH];
+        const DWORD finalLength = GetFinalPathNameByHandleW(second, final, MAX_PATH, VOLUME_NAME_DOS);
+        reached = toUtf8(std::wstring_view(final, finalLength < MAX_PATH ? finalLength : 0));
+        WriteFile(second, "MZ", 2, &written, nullptr);
+        CloseHandle(second);
+    }
+    return writeProbe(reportFile, "second-stage=" + reached + "\n");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -327,18 +379,8 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD length = GetEnvironmentVariableW(L"ZEK_FAKE_INSTALLER", mode, 1024);
     const std::wstring behaviour(mode, length < 1024 ? length : 0);
     if (behaviour.rfind(L"exit:", 0) == 0) return static_cast<int>(std::wcstoul(behaviour.c_str() + 5, nullptr, 10));
-    if (behaviour.rfind(L"probe:", 0) == 0) {
-        const std::string report = probeOwnFile();
-        const std::wstring reportFile = behaviour.substr(6);
-        wchar_t self[MAX_PATH];
-        const std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-        CopyFileW(path.c_str(), (reportFile + L".copy").c_str(), FALSE);
-        const HANDLE out = CreateFileW(reportFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(out, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-        CloseHandle(out);
-        return 0;
-    }
+    if (behaviour.rfind(L"probe:", 0) == 0) return writeProbe(behaviour.substr(6));
+    if (behaviour.rfind(L"await:", 0) == 0) return awaitThenProbe(behaviour.substr(6));
     if (behaviour.rfind(L"register:", 0) == 0) return registerProduct(behaviour.substr(9));
     if (behaviour.rfind(L"install:", 0) == 0) return installUpdater(behaviour.substr(8));
     if (behaviour.rfind(L"hold:", 0) == 0) return handOverOwnFile(behaviour.substr(5));

@@ -7,7 +7,10 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -112,29 +115,46 @@ TEST(WindowsTempFolder, IsTheWindowsFoldersTemp) {
 
 std::string quotedForRegex(const std::string& text) { return std::regex_replace(text, std::regex("[\\\\.()]"), "\\$&"); }
 
+// The folder's final path with a drive letter; empty when the system cannot tell.
+std::string letteredFinalPathOf(const std::string& folder) {
+    auto opened = openFolderToRead(folder);
+    if (opened.error) return {};
+    auto final = dosFinalPathName(opened.value.get(), folder);
+    return final.error ? std::string() : driveLetterPath(final.value).value_or(std::string());
+}
+
+// The deletion's buffers, too big for a test's stack.
+FolderDeletion& deletionOfTests() {
+    static FolderDeletion deletion;
+    return deletion;
+}
+
 // Each test stages with TMP and TEMP naming a folder of its own, which
 // staging leaves alone.
 class StagingFolder : public HandleNeutralTest {
 protected:
     void TearDown() override {
-        deleteStagingFolder(claim);
+        deleteStagingFolder(claim, deletion);
         EXPECT_EQ(folderEntries(userTemp.path()), Names{}) << "staging touched the user's temporary folder";
         HandleNeutralTest::TearDown();
     }
 
     const std::string windowsTemp = windowsTempFolder().value;
+    const std::string windowsTempFinal = letteredFinalPathOf(windowsTemp);
     ScratchFolder userTemp{"zekunit"};
     ScopedEnvironment tmp{"TMP", userTemp.path()};
     ScopedEnvironment tempVariable{"TEMP", userTemp.path()};
     StagingFolderClaim claim;
+    FolderDeletion& deletion = deletionOfTests();
 };
 
 TEST_F(StagingFolder, IsANewFolderInTheWindowsTempThatNoOneElseCanEnterRenameOrDelete) {
-    const auto created = createStagingFolder(claim);
+    const auto created = createStagingFolder(windowsTemp, claim);
 
     ASSERT_FALSE(created.error) << created.error->text;
     const std::string& folder = created.value;
-    EXPECT_TRUE(std::regex_match(folder, std::regex(quotedForRegex(windowsTemp) + "\\\\zek22_(0|[1-9][0-9]{0,9})")))
+    // Its final path: Wine spells the folder "temp".
+    EXPECT_TRUE(std::regex_match(folder, std::regex(quotedForRegex(windowsTempFinal) + "\\\\zek22_(0|[1-9][0-9]{0,9})")))
         << folder;
     EXPECT_TRUE(claim.name.created);
     EXPECT_EQ(claim.name.path, wide(folder));
@@ -153,7 +173,7 @@ TEST_F(StagingFolder, IsANewFolderInTheWindowsTempThatNoOneElseCanEnterRenameOrD
     writeFileBytes(folder + "\\inside.txt", "x");
     EXPECT_EQ(readFileBytes(folder + "\\inside.txt"), "x");
 
-    deleteStagingFolder(claim);
+    deleteStagingFolder(claim, deletion);
     EXPECT_FALSE(fileExists(folder));
     EXPECT_FALSE(claim.name.created);
 }
@@ -162,10 +182,10 @@ TEST_F(StagingFolder, TmpAndTempNamingAFolderThatDoesNotExistChangeNothing) {
     const ScopedEnvironment tmpHere{"TMP", userTemp.file("missing")};
     const ScopedEnvironment tempHere{"TEMP", userTemp.file("missing")};
 
-    const auto created = createStagingFolder(claim);
+    const auto created = createStagingFolder(windowsTemp, claim);
 
     ASSERT_FALSE(created.error) << created.error->text;
-    EXPECT_EQ(created.value.rfind(windowsTemp + "\\zek22_", 0), 0u) << created.value;
+    EXPECT_EQ(created.value.rfind(windowsTempFinal + "\\zek22_", 0), 0u) << created.value;
 }
 
 TEST_F(StagingFolder, SkipsNamesThatExistAndLeavesThemAlone) {
@@ -175,12 +195,12 @@ TEST_F(StagingFolder, SkipsNamesThatExistAndLeavesThemAlone) {
     ASSERT_TRUE(CreateDirectoryW(wide(takenFolder).c_str(), nullptr));
     ScriptedNumbers numbers({4000000007u, 4000000008u, 4000000009u});
 
-    const auto created = createStagingFolder(claim, numbers.source());
+    const auto created = createStagingFolder(windowsTemp, claim, numbers.source());
 
     EXPECT_FALSE(created.error) << created.error->text;
-    EXPECT_EQ(created.value, windowsTemp + "\\zek22_4000000009");
+    EXPECT_EQ(created.value, windowsTempFinal + "\\zek22_4000000009");
     EXPECT_EQ(numbers.draws(), 3);
-    deleteStagingFolder(claim);
+    deleteStagingFolder(claim, deletion);
     EXPECT_FALSE(fileExists(windowsTemp + "\\zek22_4000000009"));
     EXPECT_EQ(readFileBytes(taken), "someone else's file");
     EXPECT_TRUE(fileExists(takenFolder));
@@ -197,15 +217,15 @@ TEST_F(StagingFolder, FolderThatFailsItsChecksIsAnOpenErrorAndLeftAlone) {
     ScriptedNumbers numbers({4000000011u});
     const std::string path = windowsTemp + "\\zek22_4000000011";
 
-    const auto created = createStagingFolder(claim, numbers.source(), {.compareSecurity = true});
+    const auto created = createStagingFolder(windowsTemp, claim, numbers.source(), {.compareSecurity = true});
 
     ASSERT_TRUE(created.error);
-    EXPECT_EQ(created.error->text, "open " + path + ": " + systemText(ERROR_INVALID_OWNER));
+    EXPECT_EQ(created.error->text, "open " + path + ": its security is not as the program made it");
     EXPECT_EQ(created.value, "");
     EXPECT_FALSE(claim.name.created) << "the clean-up would delete what another put there";
     EXPECT_FALSE(claim.held.valid());
     writeFileBytes(path + "\\theirs.txt", "another's");
-    deleteStagingFolder(claim);
+    deleteStagingFolder(claim, deletion);
     EXPECT_EQ(readFileBytes(path + "\\theirs.txt"), "another's");
     removeTree(path);
 }
@@ -260,7 +280,12 @@ TEST_P(ProtectedFolderCheck, RefusesWhatIsNotTheFolderCreatedThere) {
         EXPECT_FALSE(checked) << checked->text;
     } else {
         ASSERT_TRUE(checked);
-        EXPECT_EQ(checked->text, "open " + path + ": " + systemText(GetParam().code));
+        // Not the system's text for ERROR_INVALID_OWNER, which would send an
+        // administrator to look at the owner alone.
+        const std::string detail = GetParam().code == ERROR_INVALID_OWNER ? "its security is not as the program made it"
+                                                                          : systemText(GetParam().code);
+        EXPECT_EQ(checked->text, "open " + path + ": " + detail);
+        EXPECT_EQ(checked->code, GetParam().code);
     }
     held.value.reset();
     RemoveDirectoryW(wide(path).c_str());
@@ -303,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What an installer leaves in the folder: its second stage's folder, a
 // read-only file, and links that lead out of the folder, whose targets stay.
 TEST_F(StagingFolder, DeletionTakesAllItHoldsButNothingALinkLeadsTo) {
-    const auto created = createStagingFolder(claim);
+    const auto created = createStagingFolder(windowsTemp, claim);
     ASSERT_FALSE(created.error) << created.error->text;
     const std::string& folder = created.value;
     ASSERT_TRUE(CreateDirectoryW(wide(folder + "\\is-ABC12.tmp").c_str(), nullptr));
@@ -318,7 +343,7 @@ TEST_F(StagingFolder, DeletionTakesAllItHoldsButNothingALinkLeadsTo) {
     const ScopedUnixSymlink fileLink(folder + "\\file link", outside.file("keep.txt"));
     ASSERT_TRUE(folderLink.made() && fileLink.made());
 
-    deleteStagingFolder(claim);
+    deleteStagingFolder(claim, deletion);
 
     EXPECT_EQ(readFileBytes(outside.file("keep.txt")), "not the run's");
     EXPECT_EQ(folderEntries(outside.path()), Names{"keep.txt"});
@@ -339,7 +364,7 @@ TEST_F(StagingFolder, DeletionTakesAllItHoldsButNothingALinkLeadsTo) {
 // Names that a plain path cannot reach, which an elevated installer can make
 // through "\\?\": Windows drops a trailing dot or space from a plain path.
 TEST_F(StagingFolder, DeletionTakesNamesWithATrailingDotOrSpace) {
-    const auto created = createStagingFolder(claim);
+    const auto created = createStagingFolder(windowsTemp, claim);
     ASSERT_FALSE(created.error) << created.error->text;
     const std::string unparsed = "\\\\?\\" + created.value;
     writeFileBytes(unparsed + "\\dot.", "x");
@@ -349,30 +374,30 @@ TEST_F(StagingFolder, DeletionTakesNamesWithATrailingDotOrSpace) {
     ASSERT_EQ(folderEntries(created.value), (Names{"dot.", "folder.", "space "}));
     const std::vector<std::string> listedBefore = deletionsAtRestart();
 
-    deleteStagingFolder(claim);
+    deleteStagingFolder(claim, deletion);
 
     EXPECT_FALSE(fileExists(created.value)) << ::testing::PrintToString(folderEntries(created.value));
     EXPECT_EQ(deletionsAtRestart(), listedBefore);
     removeTree(unparsed);
 }
 
-// Deeper than the deletion goes, what is there is listed for the next start,
-// what a folder holds before the folder, and the folders above it after it.
-TEST_F(StagingFolder, DeletionListsWhatLiesDeeperThanItGoesChildrenFirst) {
-    const auto created = createStagingFolder(claim);
+// At the depth bound the deletion stops: the folder there is listed for the
+// next start as it is, and the folders above it after it; nothing deeper is
+// walked, however deep the tree an installer made.
+TEST_F(StagingFolder, DeletionStopsAtItsDepthBoundAndListsThatFolderBeforeTheFoldersAboveIt) {
+    const auto created = createStagingFolder(windowsTemp, claim);
     ASSERT_FALSE(created.error) << created.error->text;
     std::vector<std::string> expected;
     std::string folder = created.value;
-    for (int level = 0; level < 20; ++level) {
+    for (int level = 1; level <= 40; ++level) {
         folder += "\\d";
         ASSERT_TRUE(CreateDirectoryW(wide(folder).c_str(), nullptr)) << folder;
-        expected.insert(expected.begin(), folder);
+        if (level <= kDeepestDeletedFolder) expected.insert(expected.begin(), folder);
     }
     writeFileBytes(folder + "\\deepest.txt", "x");
-    expected.insert(expected.begin(), folder + "\\deepest.txt");
     expected.push_back(created.value);
 
-    deleteStagingFolder(claim);
+    deleteStagingFolder(claim, deletion);
 
     std::vector<std::string> listed;
     for (const std::string& path : deletionsAtRestart()) {
@@ -382,6 +407,144 @@ TEST_F(StagingFolder, DeletionListsWhatLiesDeeperThanItGoesChildrenFirst) {
     EXPECT_TRUE(fileExists(folder + "\\deepest.txt"));
     for (const std::string& path : listed) forgetDeletionAtRestart(path);
     removeTree(created.value);
+}
+
+// A run as SYSTEM stages in SystemTemp, which only SYSTEM may enter, where
+// the Windows folder has one; every other run, and SYSTEM's without it, in
+// the Windows Temp. Wine has no SystemTemp: whether it is there is the seam.
+struct ParentCase {
+    const char* name;
+    bool runAsSystem;
+    bool systemTempThere;
+    const char* entry;
+};
+
+void PrintTo(const ParentCase& c, std::ostream* out) { *out << c.name; }
+
+class StagingParent : public ::testing::TestWithParam<ParentCase> {};
+
+bool systemTempThere(const std::string& path) { return path.ends_with("\\SystemTemp"); }
+bool nothingThere(const std::string&) { return false; }
+
+TEST_P(StagingParent, IsSystemTempOnlyForSystemAndOnlyWhereItIsThere) {
+    const auto parent =
+        stagingParentFolder(GetParam().runAsSystem, GetParam().systemTempThere ? systemTempThere : nothingThere);
+
+    ASSERT_FALSE(parent.error) << parent.error->text;
+    EXPECT_EQ(parent.value, windowsFolderEntry(GetParam().entry).value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, StagingParent,
+                         ::testing::Values(ParentCase{"SystemWithSystemTemp", true, true, "SystemTemp"},
+                                           ParentCase{"SystemWithoutSystemTemp", true, false, "Temp"},
+                                           ParentCase{"AdministratorWithSystemTemp", false, true, "Temp"},
+                                           ParentCase{"AdministratorWithoutSystemTemp", false, false, "Temp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DriveLetterPath, TakesTheLongPathPrefixOffADrivesPathAndRefusesEveryOtherPlace) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"\\\\?\\C:\\Windows\\Temp", "C:\\Windows\\Temp"},
+        {"\\\\?\\d:\\Redirected Temp", "d:\\Redirected Temp"},
+        {"C:\\Windows\\Temp", "C:\\Windows\\Temp"},
+        {"\\\\?\\UNC\\server\\share\\Temp", std::nullopt},
+        {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\Temp", std::nullopt},
+        {"\\\\?\\C:", std::nullopt},
+        {"\\\\server\\share\\Temp", std::nullopt},
+    };
+    for (const auto& [final, expected] : cases) EXPECT_EQ(driveLetterPath(final), expected) << final;
+}
+
+// A parent whose checks cannot mean what they say is refused before anything
+// is made in it: a volume that keeps no security, a remote one, whose
+// server answers the checks, and one that no drive letter names.
+struct RefusedParentCase {
+    const char* name;
+    ProtectedFolderChecks checks;
+    // The detail of the "open" error, given the parent's final path with a drive.
+    std::string (*detail)(const std::string& lettered);
+};
+
+void PrintTo(const RefusedParentCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedParent : public HandleNeutralTest, public ::testing::WithParamInterface<RefusedParentCase> {
+protected:
+    ScratchFolder parent{"zekunit"};
+    StagingFolderClaim claim;
+};
+
+TEST_P(RefusedParent, IsAnOpenErrorForItsPathAndNothingIsMadeThere) {
+    const std::string lettered = letteredFinalPathOf(parent.path());
+    ASSERT_FALSE(lettered.empty());
+
+    const auto created = createStagingFolder(parent.path(), claim, randomNumber, GetParam().checks);
+
+    ASSERT_TRUE(created.error);
+    EXPECT_EQ(created.error->text, "open " + parent.path() + ": " + GetParam().detail(lettered));
+    EXPECT_EQ(created.value, "");
+    EXPECT_FALSE(claim.name.created);
+    EXPECT_EQ(folderEntries(parent.path()), Names{});
+}
+
+constexpr const char* kShareFinalPath = "\\\\?\\UNC\\server\\share\\Temp";
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, RefusedParent,
+    ::testing::Values(
+        RefusedParentCase{"KeepsNoSecurity",
+                          {.keepsSecurity = [](HANDLE) { return false; }},
+                          [](const std::string&) { return std::string("the volume keeps no security"); }},
+        RefusedParentCase{"Remote",
+                          {.remote = [](HANDLE) { return true; }},
+                          [](const std::string& lettered) { return "it leads to " + lettered + ", which is on a remote volume"; }},
+        RefusedParentCase{"OnAShare",
+                          {.dosFinalPath = [](HANDLE, const std::string&) { return Result<std::string>{kShareFinalPath, {}}; }},
+                          [](const std::string&) {
+                              return std::string("it leads to ") + kShareFinalPath + ", which is on no drive letter";
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a run ended while its installer ran (a killed setup, a power cut)
+// left beside the next run's folder goes; what may be another's stays.
+TEST(SweepOfEarlierRuns, DeletesOnlyLeftStagingFoldersThatReadBackAsTheRunsOwn) {
+    const ScratchFolder parent{"zekunit"};
+    const ScratchFolder outside{"zekunit"};
+    StagingFolderClaim own;
+    const auto created = createStagingFolder(parent.path(), own);
+    ASSERT_FALSE(created.error) << created.error->text;
+    const std::string ownName = created.value.substr(created.value.rfind('\\') + 1);
+
+    const std::string left = parent.file("zek22_11");
+    ASSERT_FALSE(createProtectedFolder(left));
+    writeFileBytes(left + "\\zek22_inner_5.exe", "MZ");
+    ASSERT_FALSE(createProtectedFolder(left + "\\is-ABC12.tmp"));
+    writeFileBytes(left + "\\is-ABC12.tmp\\setup.tmp", "second stage");
+    // Made by another means: its security differs.
+    ASSERT_TRUE(CreateDirectoryW(wide(parent.file("zek22_12")).c_str(), nullptr));
+    writeFileBytes(parent.file("zek22_12\\theirs.txt"), "another's");
+    ASSERT_FALSE(createProtectedFolder(parent.file("zek22_13a")));
+    ASSERT_FALSE(createProtectedFolder(parent.file("zek22_14")));
+    // Another run that goes on holds its folder.
+    auto otherRun = openFolderToHold(parent.file("zek22_14"));
+    ASSERT_FALSE(otherRun.error) << otherRun.error->text;
+    ASSERT_FALSE(createProtectedFolder(outside.file("target")));
+    writeFileBytes(outside.file("target\\keep.txt"), "not the run's");
+    const ScopedUnixSymlink link(parent.file("zek22_15"), outside.file("target"));
+    ASSERT_TRUE(link.made());
+    writeFileBytes(parent.file("zek22_16"), "a file");
+    const std::vector<std::string> listedBefore = deletionsAtRestart();
+
+    sweepEarlierStagingFolders(own, deletionOfTests());
+
+    // In folderEntries' order.
+    Names expected{"zek22_12", "zek22_13a", "zek22_14", "zek22_15", "zek22_16", ownName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(parent.path()), expected);
+    EXPECT_EQ(readFileBytes(parent.file("zek22_12\\theirs.txt")), "another's");
+    EXPECT_EQ(readFileBytes(outside.file("target\\keep.txt")), "not the run's");
+    EXPECT_EQ(deletionsAtRestart(), listedBefore);
+    EXPECT_TRUE(own.held.valid());
+    otherRun.value.reset();
+    deleteStagingFolder(own, deletionOfTests());
 }
 
 }  // namespace
