@@ -27,10 +27,10 @@ void recogniseUnattendedRun() {
 
 bool someoneIsSignedIn() {
     const auto session = processSessionId();
-    if (session && !sessionUserSid(*session).empty()) return true;
+    if (session && someoneSignedInAt(*session)) return true;
     // 0xFFFFFFFF while the console's session is being attached or detached.
     const DWORD console = WTSGetActiveConsoleSessionId();
-    return console != 0xFFFFFFFF && !sessionUserSid(console).empty();
+    return console != 0xFFFFFFFF && someoneSignedInAt(console);
 }
 
 bool unattendedRun() { return unattended(); }

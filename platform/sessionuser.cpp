@@ -17,6 +17,9 @@ struct SessionUserCalls {
     SystemLibrary userenv{L"userenv.dll"};
     SystemLibrary advapi32{L"advapi32.dll"};
     decltype(&::WTSQueryUserToken) userToken = wtsapi32.function<decltype(&::WTSQueryUserToken)>("WTSQueryUserToken");
+    decltype(&::WTSQuerySessionInformationW) sessionInformation =
+        wtsapi32.function<decltype(&::WTSQuerySessionInformationW)>("WTSQuerySessionInformationW");
+    decltype(&::WTSFreeMemory) freeMemory = wtsapi32.function<decltype(&::WTSFreeMemory)>("WTSFreeMemory");
     decltype(&::CreateEnvironmentBlock) createEnvironment =
         userenv.function<decltype(&::CreateEnvironmentBlock)>("CreateEnvironmentBlock");
     decltype(&::DestroyEnvironmentBlock) destroyEnvironment =
@@ -28,6 +31,7 @@ struct SessionUserCalls {
         return userToken != nullptr && createEnvironment != nullptr && destroyEnvironment != nullptr &&
                createProcessAsUser != nullptr;
     }
+    bool canAsk() const { return sessionInformation != nullptr && freeMemory != nullptr; }
 };
 
 const SessionUserCalls& sessionUserCalls() {
@@ -37,7 +41,10 @@ const SessionUserCalls& sessionUserCalls() {
 
 BOOL destroyEnvironment(void* block) { return sessionUserCalls().destroyEnvironment(block); }
 
+void freeSessionText(wchar_t* text) { sessionUserCalls().freeMemory(text); }
+
 using EnvironmentBlock = Unique<void*, &destroyEnvironment>;
+using SessionText = Unique<wchar_t*, &freeSessionText>;
 
 }  // namespace
 
@@ -97,4 +104,13 @@ std::vector<unsigned char> desktopShellUser() {
     // shell's.
     if (shellProcess() != owner) return {};
     return tokenUser(process.get());
+}
+
+bool someoneSignedInAt(DWORD session) {
+    const SessionUserCalls& calls = sessionUserCalls();
+    if (!calls.canAsk()) return false;
+    SessionText user;
+    DWORD bytes = 0;
+    if (!calls.sessionInformation(WTS_CURRENT_SERVER_HANDLE, session, WTSUserName, user.put(), &bytes)) return false;
+    return user.get() != nullptr && user.get()[0] != L'\0';
 }

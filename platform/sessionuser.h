@@ -40,3 +40,9 @@ SessionUserStart startAsSessionUser(DWORD session, const std::string& applicatio
 // process opened with PROCESS_QUERY_LIMITED_INFORMATION). Empty when the
 // desktop has no shell window or its user cannot be read.
 std::vector<unsigned char> desktopShellUser();
+
+// Whether a user is signed in at `session`: the session has a user name
+// (WTSQuerySessionInformationW, wtsapi32 loaded from the system folder). The
+// name is not looked up, which may need a domain controller that does not
+// answer.
+bool someoneSignedInAt(DWORD session);
