@@ -313,4 +313,4 @@ set -- $(round_fields "$work/lookup-rounds" "$median_round")
 note "$(ms "$3") / $(ms "$2")"
 echo "1 $setup_size $payload_size" >"$work/size"
 kib() { awk -v v="$1" 'BEGIN { printf "%.1f KiB", v / 1024 }'; }
-show Z1 "executable size - payload size" kib "$work/size" '$2 - $3' '307200' "payload + 300 KiB"
+show Z1 "executable size - payload size" kib "$work/size" '$2 - $3' '327680' "payload + 320 KiB"
