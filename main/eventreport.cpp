@@ -27,6 +27,10 @@ void report(WORD type, DWORD eventId, std::string_view text) {
     static_cast<void>(reportEvent(kSource, type, eventId, eventText(text).c_str()));
 }
 
+std::string notStartedBecause(const std::string& installFolder, const std::string& reason) {
+    return "Installed in " + installFolder + ". The updater was not started because " + reason;
+}
+
 }  // namespace
 
 std::wstring eventText(std::string_view text) {
@@ -50,12 +54,11 @@ std::string updaterNotStartedText(const std::string& installFolder, std::uint32_
                                    ? "no one is signed in at this desktop."
                                    : "the token of the user signed in at this desktop could not be had: " +
                                          systemText(tokenError);
-    return "Installed in " + installFolder + ". The updater was not started because " + reason;
+    return notStartedBecause(installFolder, reason);
 }
 
 std::string runNotSeenText(const std::string& installFolder) {
-    return "Installed in " + installFolder +
-           ". The updater was not started because the setup did not run on the desktop that the signed-in user sees.";
+    return notStartedBecause(installFolder, "the setup did not run on the desktop that the signed-in user sees.");
 }
 
 void reportRunNotSeenEvent(const std::string& installFolder) {

@@ -1,8 +1,8 @@
 #include "platform/protectedfolder.h"
 
-#include <cctype>
 #include <string_view>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/folderdeletion.h"
@@ -129,10 +129,9 @@ bool isOnRemoteVolume(HANDLE folder) {
 std::optional<std::string> driveLetterPath(const std::string& dosFinalPath) {
     constexpr std::string_view kLongPathPrefix = "\\\\?\\";
     std::string_view rest(dosFinalPath);
-    if (rest.substr(0, kLongPathPrefix.size()) == kLongPathPrefix) rest.remove_prefix(kLongPathPrefix.size());
-    const bool letter = rest.size() >= 3 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':' &&
-                        rest[2] == '\\';
-    if (!letter) return std::nullopt;
+    if (rest.starts_with(kLongPathPrefix)) rest.remove_prefix(kLongPathPrefix.size());
+    // A drive's volume is its letter and colon; a share's and a device's are longer.
+    if (volumeName(rest).size() != 2 || rest.size() < 3 || rest[2] != '\\') return std::nullopt;
     return std::string(rest);
 }
 
