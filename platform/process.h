@@ -18,10 +18,11 @@ struct ProcessOutcome {
 // Starts `application` with `commandLine` exactly as given, in
 // `currentFolder` (this program's current folder when it is empty), with
 // `environment` (a block of "NAME=value" entries, each ending in a NUL, and
-// one more NUL), or this program's environment when it is empty. Standard input is the null
-// device; standard output and standard error share one pipe, which is read
-// to its end, keeping only the end of its text. Returns once the child has ended and its output is complete.
-// A failed start is a "fork/exec" error for the application.
+// one more NUL), or this program's environment when it is empty. Standard
+// input is the null device; standard output and standard error share one
+// pipe, which is read to its end, keeping only the end of its text. Returns
+// once the child has ended and its output is complete. A failed start is a
+// "fork/exec" error for the application.
 Result<ProcessOutcome> runCapturingOutput(const std::string& application, const std::string& commandLine,
                                           const std::wstring& environment = {},
                                           const std::string& currentFolder = {});
